@@ -1,11 +1,14 @@
 #include "journalexport.h"
 
+#include "database.h"
 #include "dataset.h"
 #include "storeerror.h"
 #include "textformat.h"
 
 #include <QHash>
 #include <QScopeGuard>
+
+#include <sqlite3.h>
 
 namespace tolva::journalexport {
 
@@ -62,6 +65,20 @@ QStringList headLines(const JournalFilter& filter, const JournalExportNames& nam
 
 namespace {
 
+// A text value inside double quotes, a quote in it doubled: a memo holding a quote stays one
+// field for every reader of the file.
+void quoted(QString& text, QStringView value)
+{
+    text += u'"';
+    if (value.contains(u'"')) {
+        QString doubled = value.toString();
+        text += doubled.replace(u'"', QStringLiteral("\"\""));
+    } else {
+        text += value;
+    }
+    text += u'"';
+}
+
 // The fields of a line, by their place in journallist::exportLinesSql, found once for the
 // rows of one opening.
 struct LineFields {
@@ -93,20 +110,6 @@ struct LineFields {
         return text;
     }
 
-    // A text value inside double quotes, a quote in it doubled: a memo holding a quote stays
-    // one field for every reader of the file.
-    static void quoted(QString& text, const QString& value)
-    {
-        text += u'"';
-        if (value.contains(u'"')) {
-            QString doubled = value;
-            text += doubled.replace(u'"', QStringLiteral("\"\""));
-        } else {
-            text += value;
-        }
-        text += u'"';
-    }
-
     // A journal repeats a few thousand days: each is formatted once.
     const QString& dayText(const QDate& date)
     {
@@ -120,6 +123,80 @@ struct LineFields {
     QHash<qint64, QString> days;
 };
 
+// The lines read straight from SQLite, without the dataset layer, as long as every value has
+// its usual storage: whole numbers for the number and the amounts, ISO text for the date, text
+// or nothing for the names and the memo. Those read the same either way. Anything else (books
+// written by another program, say) answers false, and the export starts over through a query,
+// whose conversions are the program's one definition of them.
+bool writeStraight(Database& db, const JournalListSql& statement, csv::LineWriter& file, QList<qint64>& ids,
+                   const Progress& progress)
+{
+    Statement rows = db.prepare(db.translation(journallist::exportLinesSql(statement)).sql);
+    for (int i = 0; i < statement.params.size(); ++i) {
+        const QVariant& value = statement.params[i];
+        if (value.typeId() == QMetaType::QDate)
+            rows.bind(i + 1, textformat::isoDate(value.toDate()));
+        else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+            rows.bind(i + 1, QVariant(value.toLongLong()));
+        else
+            rows.bind(i + 1, value);
+    }
+    sqlite3_stmt* row = rows.handle();
+    auto text = [row](int column) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                                 sqlite3_column_bytes(row, column));
+    };
+    auto isText = [row](int column) {
+        const int type = sqlite3_column_type(row, column);
+        return type == SQLITE_TEXT || type == SQLITE_NULL;
+    };
+    auto amount = [row](int column, QString& line) {
+        const int type = sqlite3_column_type(row, column);
+        if (type == SQLITE_INTEGER)
+            line += textformat::plainAmount(Money::fromUnits(sqlite3_column_int64(row, column)));
+        return type == SQLITE_INTEGER || type == SQLITE_NULL;
+    };
+    QString line;
+    while (rows.step()) {
+        if (sqlite3_column_type(row, 0) != SQLITE_INTEGER || !isText(1) || !isText(2) || !isText(4) || !isText(6)
+            || !isText(7))
+            return false;
+        line.clear();
+        const qint64 id = sqlite3_column_int64(row, 0);
+        line += QString::number(id);
+        line += u',';
+        QString day = text(1);
+        if (!day.isEmpty()) {
+            if (day.size() != 10 || day[4] != u'-' || day[7] != u'-'
+                || !QDate(day.left(4).toInt(), day.mid(5, 2).toInt(), day.mid(8, 2).toInt()).isValid())
+                return false;
+            day[4] = u'/';
+            day[7] = u'/';
+        }
+        quoted(line, day);
+        line += u',';
+        quoted(line, text(2));
+        line += u',';
+        if (!amount(3, line))
+            return false;
+        line += u',';
+        quoted(line, text(4));
+        line += u',';
+        if (!amount(5, line))
+            return false;
+        line += u',';
+        quoted(line, text(6));
+        line += u',';
+        quoted(line, text(7));
+        file.add(line);
+        ids << id;
+        // The file is still beside its target: stopping here leaves an existing file whole.
+        if (progress && ids.size() % kProgressRows == 0 && !progress(ids.size()))
+            throw ExportCancelled();
+    }
+    return true;
+}
+
 } // namespace
 
 Outcome write(Query& list, const JournalFilter& filter, const JournalExportNames& names, const QString& path,
@@ -129,36 +206,41 @@ Outcome write(Query& list, const JournalFilter& filter, const JournalExportNames
     if (!statement.ok())
         throw StoreError(statement.problem);
 
-    csv::LineWriter file(path);
     const QStringList head = headLines(filter, names);
-    for (const QString& line : head)
-        file.add(line);
+    // The list is left set to the export's statement, closed, for whoever shows it next.
+    auto leaveList = qScopeGuard([&] { journallist::prepare(list, statement); });
 
-    // The lines are read by a statement of their own with only the columns they show; the list
-    // is left set to the export's statement, closed, for whoever shows it next.
-    Query rows(QStringLiteral("journalexport"));
-    rows.setDatabaseName(list.databaseName());
-    rows.setUniDirectional(true);
-    rows.setSql(journallist::exportLinesSql(statement));
-    for (int i = 0; i < statement.params.size(); ++i)
-        rows.setParam(i, statement.params[i]);
-    rows.open();
-    auto leave = qScopeGuard([&] {
-        rows.close();
-        journallist::prepare(list, statement);
-    });
-    LineFields fields(rows);
     QList<qint64> ids;
     Outcome outcome;
-    for (; !rows.eof(); rows.next()) {
-        file.add(fields.line());
-        ids << fields.id.asInteger();
-        // The file is still beside its target: stopping here leaves an existing file whole.
-        if (progress && ids.size() % kProgressRows == 0 && !progress(ids.size()))
-            throw ExportCancelled();
+    std::optional<csv::LineWriter> file;
+    file.emplace(path);
+    for (const QString& line : head)
+        file->add(line);
+    if (!writeStraight(*Database::forFolder(list.databaseName()), statement, *file, ids, progress)) {
+        // Values of unusual storage: the lines again, read through a query with only the
+        // columns they show.
+        file.emplace(path);
+        for (const QString& line : head)
+            file->add(line);
+        ids.clear();
+        Query rows(QStringLiteral("journalexport"));
+        rows.setDatabaseName(list.databaseName());
+        rows.setUniDirectional(true);
+        rows.setSql(journallist::exportLinesSql(statement));
+        for (int i = 0; i < statement.params.size(); ++i)
+            rows.setParam(i, statement.params[i]);
+        rows.open();
+        auto closeRows = qScopeGuard([&] { rows.close(); });
+        LineFields fields(rows);
+        for (; !rows.eof(); rows.next()) {
+            file->add(fields.line());
+            ids << fields.id.asInteger();
+            if (progress && ids.size() % kProgressRows == 0 && !progress(ids.size()))
+                throw ExportCancelled();
+        }
     }
     outcome.rows = ids.size();
-    outcome.written = file.commit();
+    outcome.written = file->commit();
     const int headCount = int(head.size());
     for (int line : std::as_const(outcome.written.linesWithReplacements)) {
         outcome.lineNumbers << line + 1;
