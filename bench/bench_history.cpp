@@ -12,6 +12,7 @@
 #include "db/database.h"
 #include "db/history.h"
 #include "db/textformat.h"
+#include "db/undo.h"
 
 #include <benchmark/benchmark.h>
 
@@ -142,6 +143,47 @@ void BM_ClosingTransfers(benchmark::State& state)
     state.counters["rowsWritten"] = double(rows);
 }
 BENCHMARK(BM_ClosingTransfers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 元に戻す and やり直し of the closing transfers (the year's rows of the 150 accounts written
+// back or removed): one iteration takes the command back and does it again.
+void BM_UndoRedoClosingTransfers(benchmark::State& state)
+{
+    Books books(true);
+    const FiscalPeriod period{QDate(2024, 1, 1), QDate(2024, 12, 31)};
+    (void)aggregateYearEnd(*books.db, period);
+    const ClosingTransfers done = runClosingTransfers(*books.db, period, std::nullopt);
+    if (done.refusal) {
+        state.SkipWithError(done.refusal->toStdString().c_str());
+        return;
+    }
+    int rows = 0;
+    for (auto _ : state) {
+        rows = history::undo(*books.db).rowIds.size();
+        (void)history::redo(*books.db);
+    }
+    state.counters["rowsPerStep"] = double(rows);
+}
+BENCHMARK(BM_UndoRedoClosingTransfers)->Unit(benchmark::kMillisecond);
+
+// What the journal window's 編集 menu asks when it opens: the next step each way, after an
+// import of `range(0)` rows (a command read whole to know what it changed).
+void BM_NextStepsAfterImport(benchmark::State& state)
+{
+    Books books(true);
+    Statement insert = books.db->prepare(QString::fromLatin1(kInsert));
+    {
+        history::CommandScope command(*books.db, QStringLiteral("CSV取込"));
+        Transaction transaction(*books.db);
+        for (int i = 0; i < state.range(0); ++i)
+            insertRow(insert, i);
+        transaction.commit();
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(history::undoable(*books.db));
+        benchmark::DoNotOptimize(history::redoable(*books.db));
+    }
+}
+BENCHMARK(BM_NextStepsAfterImport)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -39,5 +39,7 @@ struct Verb {
 [[nodiscard]] Verb depreciationVerb();
 [[nodiscard]] Verb blueReturnVerb();
 [[nodiscard]] Verb historyVerb();
+[[nodiscard]] Verb undoVerb();
+[[nodiscard]] Verb redoVerb();
 
 } // namespace tolva::cli

@@ -4,6 +4,7 @@
 #include "closing/storedamount.h"
 #include "db/codes.h"
 #include "db/database.h"
+#include "db/history.h"
 #include "db/textformat.h"
 
 #include <map>
@@ -129,6 +130,7 @@ std::vector<ClosingEntry> openingBalanceEntries(const std::vector<OpeningBalance
 int writeOpeningBalances(Database& db, const QDate& firstDay, const std::vector<OpeningBalanceLine>& lines)
 {
     const std::vector<ClosingEntry> entries = openingBalanceEntries(lines, firstDay);
+    history::CommandScope command(db, QStringLiteral("期首残高の入力"));
     Transaction transaction(db);
     Statement remove = db.prepare(QStringLiteral("DELETE FROM shiwake WHERE") + kOpeningRowsCondition);
     remove.bind(1, textformat::isoDate(firstDay));

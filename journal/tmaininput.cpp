@@ -27,6 +27,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -179,6 +180,9 @@ TMainInput::TMainInput(Tdm01Keiri& dm, QWidget* owner) : QDialog(owner), dm_(dm)
         QWidget::setTabOrder(chain[i], chain[i + 1]);
     c_.day->installEventFilter(this);
     c_.memo->installEventFilter(this);
+    // Ctrl+Z and Ctrl+Y in a box: see eventFilter.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->installEventFilter(this);
 
     // Enter belongs to the boxes (it moves on from the amounts) and must never press a
     // button of the window by being its default.
@@ -617,6 +621,28 @@ void TMainInput::keyPressEvent(QKeyEvent* event)
 
 bool TMainInput::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        // A box takes Ctrl+Z and Ctrl+Y for its own typing; with nothing typed to take back
+        // (or to do again), the keys are the journal's 元に戻す and やり直し.
+        if (auto* box = qobject_cast<QLineEdit*>(watched)) {
+            const QKeyCombination keys = static_cast<QKeyEvent*>(event)->keyCombination();
+            const bool undoKeys = keys == QKeyCombination(Qt::ControlModifier, Qt::Key_Z);
+            const bool redoKeys = keys == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+            auto* bound = qobject_cast<DbEdit*>(box);
+            // Typing the box cannot take back itself (its row was read into it again) goes
+            // back to the row's value: the typing is what Ctrl+Z takes back first.
+            const bool typedOnly = undoKeys && bound && bound->hasTypedText() && !box->isUndoAvailable();
+            if (typedOnly) {
+                if (event->type() == QEvent::KeyPress)
+                    bound->refreshFromField();
+                event->accept();
+                return event->type() == QEvent::KeyPress;
+            }
+            if (event->type() == QEvent::ShortcutOverride
+                && ((undoKeys && !box->isUndoAvailable()) || (redoKeys && !box->isRedoAvailable())))
+                return true;
+        }
+    }
     if (watched == c_.debitAmount || watched == c_.creditAmount) {
         // The copy belongs to the user moving into the box (Tab, a click, a shortcut), never to
         // the focus coming back from a menu, a message or another application: that would

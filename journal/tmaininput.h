@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -58,6 +59,8 @@ public:
     void DateTimePicker1Exit();
     void DBEdit3Enter();  // the debit amount box got the focus
     void DBEdit4Enter();  // the credit amount box got the focus
+    void undoClick();     // 元に戻す
+    void redoClick();     // やり直し
 
     // The filter panel's current conditions.
     [[nodiscard]] JournalFilter filter() const;
@@ -153,12 +156,18 @@ private:
     void closeDatasets();
     void putBackAfterFailedCopy(Dataset::State before, const QVector<QVariant>& typed);
     void refillFromQuery(QComboBox* box, const QString& sql, const QString& code, int codeLength);
+    // 元に戻す or やり直し of the journal's last command, then the panel on a row it changed.
+    void takeStep(bool undoing);
+    // The two actions named after the commands they would take, or disabled.
+    void updateStepActions();
 
     Tdm01Keiri& dm_;
     Controls c_;
     JournalListModel* listModel_ = nullptr;
     QLabel* totals_ = nullptr;
     QString exportFolder_;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
     // What the list shows, to show again when a balance check finds nothing.
     JournalListSql shownStatement_;
     // The number of the panel's row as last seen (0 for a row being inserted): a change is a

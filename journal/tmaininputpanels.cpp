@@ -445,6 +445,23 @@ void TMainInput::buildMenus(QWidget* menuHost)
     view->addSeparator();
     add(view, QStringLiteral("閉じる(&X)"), QStringLiteral("仕訳処理の終了"), {}, [this] { reject(); });
 
+    QMenu* edit = bar->addMenu(QStringLiteral("編集(&E)"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    hint(edit);
+    undoAction_ = add(edit, QStringLiteral("元に戻す(&U)"), QStringLiteral("仕訳を変えた最後の操作を、すべての行まとめて取り消します。"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoClick(); });
+    undoAction_->setObjectName(QStringLiteral("undoAction"));
+    redoAction_ = add(edit, QStringLiteral("やり直し(&R)"), QStringLiteral("最後に元に戻した操作を、もう一度行います。"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redoClick(); });
+    redoAction_->setObjectName(QStringLiteral("redoAction"));
+    // The names of the steps are read when the menu opens; closed, the keys stay live and a
+    // step with nothing to take says so.
+    connect(edit, &QMenu::aboutToShow, this, [this] { guarded(this, [&] { updateStepActions(); }); });
+    connect(edit, &QMenu::aboutToHide, this, [this] {
+        undoAction_->setEnabled(true);
+        redoAction_->setEnabled(true);
+    });
+
     QMenu* modes = bar->addMenu(QStringLiteral("処理ﾓｰﾄﾞ"));
     modes->setStatusTip(QStringLiteral("追加の場合の処理ﾓｰﾄﾞの切り替え"));
     modes->menuAction()->setStatusTip(QStringLiteral("追加の場合の処理ﾓｰﾄﾞの切り替え"));

@@ -136,8 +136,11 @@ void DbEdit::onEdited()
                 ~Reset() { flag = false; }
             } reset{applying_};
             dataset_.edit();
-            setText(typed);
-            setCursorPosition(cursor);
+            // Setting the text again would also clear what Ctrl+Z takes back in the box.
+            if (text() != typed) {
+                setText(typed);
+                setCursorPosition(cursor);
+            }
         }
     });
     if (!ok || dataset_.state() == Dataset::State::Browse || !dataset_.isActive()) {

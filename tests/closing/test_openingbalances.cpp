@@ -4,6 +4,8 @@
 #include "closing/closingentries.h"
 #include "closing/openingbalances.h"
 #include "db/database.h"
+#include "db/history.h"
+#include "db/undo.h"
 #include "tests/closing/closingfixture.h"
 #include "tests/ledger/journalrows.h"
 #include "tests/support/testdata.h"
@@ -201,4 +203,43 @@ TEST(BroughtForwardNotice, NamesTheDifferenceAndWhereToEnterTheBalances)
     cash.code = QStringLiteral("1111");
     cash.debit = yen(1);
     EXPECT_EQ(broughtForwardImbalance({cash, broughtForward}), yen(-1250000));
+}
+
+// The closing's and the opening balances' commands are each one step of 元に戻す: every row they
+// removed comes back (a mode-41 row the user typed too) and every row they wrote goes.
+TEST_F(OpeningBalancesOnBooks, TheClosingTransfersAndTheOpeningBalancesAreTakenBackWholeAndDoneAgain)
+{
+    addYearRows(folder.path(), {
+        {"10", "1111", 400000, 0, 0, 0},
+        {"10", "1503", 0, 300000, 0, 0},
+        {"10", "0411", 150000, 0, 0, 0},
+        {"10", "0111", 0, 250000, 0, 0},
+    });
+    {
+        history::CommandScope command(db(), QStringLiteral("仕訳入力（保存）"));
+        db().exec(QStringLiteral("INSERT INTO shiwake (sDay, Lbunrui, Lcode, Lgaku, Rbunrui, Rcode, Rgaku, syori, Memo) VALUES "
+                                 "('2011-03-31', '04', '0411', 30000000, '11', '1111', 30000000, 41, '決算整理の手入力')"));
+    }
+    const QStringList typed = journal();
+    ASSERT_FALSE(runClosingTransfers(db(), kYear2010, std::nullopt).refusal);
+    const QStringList closed = journal();
+    ASSERT_FALSE(closed.contains(typed.last())) << "the closing removes the year's mode-41 rows";
+    OpeningBalances read = readOpeningBalances(db(), kYear2010.end.addDays(1));
+    setBalance(read, "1111", "", 390000);
+    writeOpeningBalances(db(), kYear2010.end.addDays(1), read.lines);
+    const QStringList opened = journal();
+    ASSERT_NE(opened, closed);
+
+    EXPECT_EQ(history::undoable(db()).caption, QStringLiteral("期首残高の入力"));
+    EXPECT_EQ(history::undo(db()).step.caption, QStringLiteral("期首残高の入力"));
+    EXPECT_EQ(journal(), closed);
+    const history::StepResult undone = history::undo(db());
+    EXPECT_EQ(undone.step.caption, QStringLiteral("決算振替仕訳"));
+    EXPECT_EQ(undone.inserted, 1);
+    EXPECT_EQ(journal(), typed);
+    EXPECT_EQ(history::redo(db()).step.caption, QStringLiteral("決算振替仕訳"));
+    EXPECT_EQ(journal(), closed);
+    EXPECT_EQ(history::redo(db()).step.caption, QStringLiteral("期首残高の入力"));
+    EXPECT_EQ(journal(), opened);
+    EXPECT_EQ(history::findings(db()), QStringList());
 }

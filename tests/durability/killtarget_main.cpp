@@ -9,6 +9,7 @@
 #include "db/database.h"
 #include "db/datafolder.h"
 #include "db/storeerror.h"
+#include "db/undo.h"
 #include "tests/support/scriptedprompter.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
                 runClosingTransfers(db, period, BackupRequest{backupFolder(folder), QDateTime::currentDateTime(), 10});
             if (result.refusal)
                 return 4;
+        } else if (command == u"undo") {
+            (void)history::undo(db);
         } else {
             return 2;
         }

@@ -5,6 +5,7 @@
 #include "db/checksumvfs.h"
 #include "db/database.h"
 #include "db/datafolder.h"
+#include "db/history.h"
 #include "tests/durability/killedfolders.h"
 #include "tests/support/testdata.h"
 
@@ -55,11 +56,14 @@ TEST(Durability, ACommandKilledAtAnyMomentLeavesTheBooksBeforeOrAfterIt)
     (void)bookgen::generateBooks(books, 12000, 7, options);
     Database::closeAll();
 
-    for (const QString& command : {QStringLiteral("year-totals"), QStringLiteral("closing-transfers")}) {
+    // 元に戻す takes the closing transfers back: its books are those the closing left.
+    const QString closed = dir.filePath(QStringLiteral("reference-closing-transfers"));
+    for (const QString& command : {QStringLiteral("year-totals"), QStringLiteral("closing-transfers"), QStringLiteral("undo")}) {
         SCOPED_TRACE(command.toStdString());
-        const QByteArray before = stateOf(books);
+        const QString start = command == u"undo" ? closed : books;
+        const QByteArray before = stateOf(start);
         const QString reference = dir.filePath(QStringLiteral("reference-") + command);
-        copyFolder(books, reference);
+        copyFolder(start, reference);
         const qint64 duration = runToTheEnd(reference, command);
         const QByteArray after = stateOf(reference);
         ASSERT_NE(before, after);
@@ -70,7 +74,7 @@ TEST(Durability, ACommandKilledAtAnyMomentLeavesTheBooksBeforeOrAfterIt)
         for (int round = 0; round < rounds; ++round) {
             SCOPED_TRACE(round);
             const QString copy = dir.filePath(QStringLiteral("round-%1-%2").arg(command).arg(round));
-            copyFolder(books, copy);
+            copyFolder(start, copy);
             QProcess child;
             child.start(QStringLiteral(TOLVA_KILL_TARGET), {copy, command, QStringLiteral("2011")});
             ASSERT_TRUE(child.waitForStarted());
@@ -86,6 +90,7 @@ TEST(Durability, ACommandKilledAtAnyMomentLeavesTheBooksBeforeOrAfterIt)
                 ASSERT_TRUE(lock.acquired()) << lock.refusal().toStdString();
                 Database::closeAll();
                 EXPECT_EQ(integrityCheck(*Database::forFolder(copy)), QStringLiteral("ok"));
+                EXPECT_EQ(history::findings(*Database::forFolder(copy)), QStringList()) << "the history agrees with the journal";
                 state = stateOf(copy);
             }
             EXPECT_TRUE(state == before || state == after) << "torn books after a kill";

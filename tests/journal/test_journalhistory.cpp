@@ -9,7 +9,9 @@
 #include "tests/support/testdata.h"
 #include "ui/dbcontrols.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -118,4 +120,94 @@ TEST(JournalHistory, EveryCommandOfTheWindowIsRecordedUnderItsName)
         dm.closeAll();
         Database::closeAll();
     }
+}
+
+namespace {
+
+QVariant storedMemo(Database& db, qint64 id)
+{
+    Statement s = db.prepare(QStringLiteral("SELECT Memo FROM shiwake WHERE id = ?1"));
+    s.bind(1, QVariant(id));
+    return s.step() ? s.column(0) : QVariant();
+}
+
+} // namespace
+
+TEST(JournalHistory, CtrlZTakesTheLastCommandBackAndCtrlYDoesItAgainButTypingInABoxIsTheBoxs)
+{
+    TestDataFolder folder;
+    auto db = Database::forFolder(folder.path());
+    db->exec(QStringLiteral("INSERT INTO shiwake (id, sDay, Lbunrui, Lcode, Lgaku, Rbunrui, Rcode, Rgaku, syori, Memo) VALUES "
+                            "(1, '2010-04-01', '15', '1501', 10000000, '11', '1111', 10000000, 10, '家賃'),"
+                            "(2, '2010-05-02', '04', '0411', 12000000, '11', '1111', 12000000, 10, 'スーパー')"));
+    programState().dataFolder = folder.path();
+    Tdm01Keiri dm{programState()};
+    dm.DataModuleCreate(folder.path());
+    tolva::testing::prepareJournalQueries(dm);
+    ScriptedPrompter prompts;
+    {
+        TMainInput window(dm);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        const TMainInput::Controls& c = window.controls();
+        ASSERT_TRUE(dm.t01keiri.locate(QStringLiteral("id"), 2));
+        typeIntoBox(c.memo, QStringLiteral("first"));
+        c.navigator->click(DbNavigator::Post);
+        typeIntoBox(c.memo, QStringLiteral("second"));
+        c.navigator->click(DbNavigator::Post);
+        prompts.answers = {true};
+        c.navigator->click(DbNavigator::Delete);
+        ASSERT_FALSE(storedMemo(*db, 2).isValid());
+
+        // The menu names the command each key would take.
+        auto* edit = window.findChild<QMenu*>(QStringLiteral("editMenu"));
+        ASSERT_NE(edit, nullptr);
+        auto* undo = window.findChild<QAction*>(QStringLiteral("undoAction"));
+        emit edit->aboutToShow();
+        EXPECT_EQ(undo->text(), QStringLiteral("元に戻す: 仕訳削除(&U)"));
+        EXPECT_FALSE(window.findChild<QAction*>(QStringLiteral("redoAction"))->isEnabled());
+        emit edit->aboutToHide();
+
+        const auto press = [&](QWidget* where, Qt::Key key) {
+            where->setFocus();
+            QTest::keyClick(where, key, Qt::ControlModifier);
+        };
+        press(c.list, Qt::Key_Z);
+        EXPECT_EQ(storedMemo(*db, 2), QVariant(QStringLiteral("second")));
+        EXPECT_EQ(dm.t01keiri.fieldByName(QStringLiteral("id")).value().toLongLong(), 2) << "the panel shows the row brought back";
+        EXPECT_EQ(c.memo->text(), QStringLiteral("second"));
+        press(c.list, Qt::Key_Y);
+        EXPECT_FALSE(storedMemo(*db, 2).isValid());
+        press(c.list, Qt::Key_Z);
+        // In a box with nothing typed, the keys are the journal's too.
+        press(c.memo, Qt::Key_Z);
+        EXPECT_EQ(storedMemo(*db, 2), QVariant(QStringLiteral("first")));
+        EXPECT_EQ(c.memo->text(), QStringLiteral("first"));
+
+        // Typing in a box is taken back by the box, and the journal is left alone.
+        const qsizetype recorded = history::read(*db, {}).size();
+        QTest::keyClicks(c.memo, QStringLiteral("x"));
+        QTest::keyClick(c.memo, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(c.memo->text(), QStringLiteral("first"));
+        EXPECT_EQ(storedMemo(*db, 2), QVariant(QStringLiteral("first")));
+        EXPECT_EQ(history::read(*db, {}).size(), recorded);
+        // A row being typed is never overwritten by a step taken under it.
+        typeIntoBox(c.memo, QStringLiteral("typing"));
+        undo->trigger();
+        EXPECT_TRUE(prompts.texts(ScriptedPrompter::Message::Information).join(u'\n').contains(QStringLiteral("入力中の仕訳があります")));
+        EXPECT_EQ(c.memo->text(), QStringLiteral("typing"));
+        EXPECT_EQ(history::read(*db, {}).size(), recorded);
+        c.navigator->click(DbNavigator::Cancel);
+
+        // Back to the start, and no further: the rows written before are nobody's step.
+        press(c.list, Qt::Key_Z);
+        EXPECT_EQ(storedMemo(*db, 2), QVariant(QStringLiteral("スーパー")));
+        press(c.list, Qt::Key_Z);
+        EXPECT_TRUE(prompts.texts(ScriptedPrompter::Message::Information).join(u'\n').contains(QStringLiteral("元に戻せる操作はありません。")));
+        EXPECT_EQ(storedMemo(*db, 2), QVariant(QStringLiteral("スーパー")));
+        window.reject();
+    }
+    EXPECT_EQ(history::findings(*db), QStringList());
+    dm.closeAll();
+    Database::closeAll();
 }
