@@ -39,6 +39,16 @@ QString periodText(const JournalFilter& filter)
     return QStringLiteral("期間：") + textformat::reportPeriod(filter.from, filter.to);
 }
 
+QStringList searchConditionTexts(const JournalFilter& filter)
+{
+    QStringList parts;
+    if (filter.amount)
+        parts << QStringLiteral("金額：") + journallist::amountRangeText(filter.amountMin, filter.amountMax);
+    if (filter.memo)
+        parts << QStringLiteral("摘要：「") + filter.memoText + QStringLiteral("」");
+    return parts;
+}
+
 QString conditionText(const JournalFilter& filter, const JournalExportNames& names)
 {
     QStringList parts;
@@ -50,6 +60,7 @@ QString conditionText(const JournalFilter& filter, const JournalExportNames& nam
         parts << QStringLiteral("区分：") + names.useCategory;
     if (filter.mode)
         parts << QStringLiteral("処理ﾓｰﾄﾞ：") + names.mode;
+    parts << searchConditionTexts(filter);
     return parts.join(u' ');
 }
 
