@@ -310,8 +310,12 @@ QWidget* TMainInput::buildFilterPanel()
     c_.amountMax->setToolTip(QStringLiteral("この金額以下（空欄なら上限なし）"));
     c_.memoText->setToolTip(QStringLiteral("備考にこの文字を含む仕訳（英字の大文字・小文字は区別しません）"));
     c_.memoText->setMaxLength(kMemoMaxCharacters);
-    // The largest amount a row can hold, with its separators, fits whole.
-    const int amountWidth = c_.amountMin->fontMetrics().horizontalAdvance(QStringLiteral("999,999,999,999")) + 16;
+    // Which box is which, without captions that would widen the panel.
+    c_.amountMin->setPlaceholderText(QStringLiteral("下限"));
+    c_.amountMax->setPlaceholderText(QStringLiteral("上限"));
+    c_.memoText->setPlaceholderText(QStringLiteral("摘要（備考）に含む文字"));
+    // The largest amount a row can hold, with its sign and separators, fits whole.
+    const int amountWidth = c_.amountMin->fontMetrics().horizontalAdvance(QStringLiteral("-999,999,999,999")) + 16;
     for (QLineEdit* box : {c_.amountMin, c_.amountMax}) {
         box->setMinimumWidth(amountWidth);
         box->setMaximumWidth(amountWidth);
