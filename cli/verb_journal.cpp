@@ -26,7 +26,16 @@ struct Conditions {
     std::optional<QString> credit;
     std::optional<QString> useCategory;
     std::optional<int> mode;
-    [[nodiscard]] bool any() const { return range.from || range.to || debit || credit || useCategory || mode; }
+    // "金額" when either end is given; "摘要" when the text is, even empty (which the
+    // statement refuses, naming it).
+    std::optional<Money> amountMin;
+    std::optional<Money> amountMax;
+    std::optional<QString> memo;
+    [[nodiscard]] bool amount() const { return amountMin || amountMax; }
+    [[nodiscard]] bool any() const
+    {
+        return range.from || range.to || debit || credit || useCategory || mode || amount() || memo;
+    }
 };
 
 Conditions conditionsOf(const Invocation& invocation, Use use)
@@ -57,6 +66,20 @@ Conditions conditionsOf(const Invocation& invocation, Use use)
         }
         c.mode = value;
     }
+    // Read as the window's amount boxes read them ("1,000" included), with the window's words.
+    for (auto [name, end, amount] : {std::tuple{QStringLiteral("amount-min"), QStringLiteral("下限"), &c.amountMin},
+                                     std::tuple{QStringLiteral("amount-max"), QStringLiteral("上限"), &c.amountMax}}) {
+        const std::optional<QString> text = invocation.optional(name);
+        if (!text)
+            continue;
+        const journallist::AmountBound bound = journallist::amountBound(*text, end + QStringLiteral("（--") + name + u'）');
+        if (!bound.problem.isEmpty())
+            throw UsageError(bound.problem);
+        if (!bound.amount)
+            throw UsageError(QStringLiteral("--%1 に金額を指定してください。").arg(name));
+        *amount = bound.amount;
+    }
+    c.memo = invocation.optional(QStringLiteral("memo"));
     return c;
 }
 
@@ -113,6 +136,11 @@ Choice choiceOf(Books& books, const Conditions& c)
         choice.names.mode = findProcessingModeName(books.dm().q16temp1, *c.mode)
                                 .value_or(processingModeName(*processingModeFromCode(*c.mode)));
     }
+    f.amount = c.amount();
+    f.amountMin = c.amountMin;
+    f.amountMax = c.amountMax;
+    f.memo = c.memo.has_value();
+    f.memoText = c.memo.value_or(QString());
     return choice;
 }
 
@@ -232,7 +260,7 @@ int runExportJournal(const Invocation& invocation)
         throw UsageError(QStringLiteral("出力先のファイルを -o FILE で指定してください。"));
     const Conditions conditions = conditionsOf(invocation, Use::Export);
     if (!conditions.any())
-        throw UsageError(QStringLiteral("出力条件を指定してください。（--from、--to、--debit、--credit、--use、--mode のどれか）"));
+        throw UsageError(QStringLiteral("出力条件を指定してください。（--from、--to、--debit、--credit、--use、--mode、--amount-min、--amount-max、--memo のどれか）"));
     checkOutputBeforeOpening(invocation.dataFolder(), *path, outputfile::Purpose::UserFile);
 
     Books books(invocation.dataFolder());
@@ -250,7 +278,13 @@ QList<OptionSpec> conditionOptions(bool subAccounts)
     options << OptionSpec{{QStringLiteral("debit")}, QStringLiteral("CODE"), QStringLiteral("借方の") + codes + QStringLiteral("で絞り込みます。")}
             << OptionSpec{{QStringLiteral("credit")}, QStringLiteral("CODE"), QStringLiteral("貸方の") + codes + QStringLiteral("で絞り込みます。")}
             << OptionSpec{{QStringLiteral("use")}, QStringLiteral("CODE"), QStringLiteral("用途の区分（4桁）で絞り込みます。")}
-            << OptionSpec{{QStringLiteral("mode")}, QStringLiteral("N"), QStringLiteral("処理ﾓｰﾄﾞ（10、21、31、41、51）で絞り込みます。")};
+            << OptionSpec{{QStringLiteral("mode")}, QStringLiteral("N"), QStringLiteral("処理ﾓｰﾄﾞ（10、21、31、41、51）で絞り込みます。")}
+            << OptionSpec{{QStringLiteral("amount-min")}, QStringLiteral("N"),
+                          QStringLiteral("借方か貸方の金額が N 円以上の仕訳に絞り込みます（「1,000」の形も可）。")}
+            << OptionSpec{{QStringLiteral("amount-max")}, QStringLiteral("N"),
+                          QStringLiteral("借方か貸方の金額が N 円以下の仕訳に絞り込みます。--amount-min と合わせて範囲（両端を含む）。")}
+            << OptionSpec{{QStringLiteral("memo")}, QStringLiteral("TEXT"),
+                          QStringLiteral("備考（摘要・取引先）に TEXT を含む仕訳に絞り込みます（英字の大文字・小文字は区別しません）。")};
     return options;
 }
 
@@ -265,6 +299,7 @@ Verb journalVerb()
             QStringLiteral("仕訳の一覧: 仕訳ウィンドウの絞込み条件で仕訳を表示します"),
             QStringLiteral("仕訳ウィンドウの一覧と同じ列・同じ順（日付の新しい順）で仕訳を表示します。\n"
                            "条件があれば「絞込実行」と同じ意味で絞り込み（分類は借方・貸方の分類そのもの）、借方・貸方の合計を添えます。\n"
+                           "条件はすべて満たす仕訳だけが残ります。金額は借方・貸方のどちらかが範囲にあれば該当します。\n"
                            "条件がなければ「全件表示」と同じく全部の仕訳です。"),
             options,
             runJournal};

@@ -2,6 +2,8 @@
 
 #include "db/database.h"
 #include "db/dataset.h"
+#include "db/datasetvalues.h"
+#include "db/sqldialect.h"
 #include "db/storeerror.h"
 #include "db/textformat.h"
 
@@ -39,6 +41,16 @@ QString periodText(const JournalFilter& filter)
     return QStringLiteral("期間：") + textformat::reportPeriod(filter.from, filter.to);
 }
 
+QStringList searchConditionTexts(const JournalFilter& filter)
+{
+    QStringList parts;
+    if (filter.amount)
+        parts << QStringLiteral("金額：") + journallist::amountRangeText(filter.amountMin, filter.amountMax);
+    if (filter.memo)
+        parts << QStringLiteral("摘要：「") + filter.memoText + QStringLiteral("」");
+    return parts;
+}
+
 QString conditionText(const JournalFilter& filter, const JournalExportNames& names)
 {
     QStringList parts;
@@ -50,6 +62,7 @@ QString conditionText(const JournalFilter& filter, const JournalExportNames& nam
         parts << QStringLiteral("区分：") + names.useCategory;
     if (filter.mode)
         parts << QStringLiteral("処理ﾓｰﾄﾞ：") + names.mode;
+    parts << searchConditionTexts(filter);
     return parts.join(u' ');
 }
 
@@ -131,15 +144,20 @@ struct LineFields {
 bool writeStraight(Database& db, const JournalListSql& statement, csv::LineWriter& file, QList<qint64>& ids,
                    const Progress& progress)
 {
-    Statement rows = db.prepare(db.translation(journallist::exportLinesSql(statement)).sql);
+    const sqldialect::Translation translation = db.translation(journallist::exportLinesSql(statement));
+    Statement rows = db.prepare(translation.sql);
+    // The values come by occurrence; a name that occurs twice (both ends of an amount range
+    // test both amounts) is one parameter of SQLite's. Bound as every query binds them: dates
+    // as ISO text, amounts as their exact units.
     for (int i = 0; i < statement.params.size(); ++i) {
-        const QVariant& value = statement.params[i];
-        if (value.typeId() == QMetaType::QDate)
-            rows.bind(i + 1, textformat::isoDate(value.toDate()));
-        else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
-            rows.bind(i + 1, QVariant(value.toLongLong()));
-        else
-            rows.bind(i + 1, value);
+        const QString name = translation.occurrences.value(i);
+        int number = 0;
+        while (number < translation.distinctNames.size()
+               && translation.distinctNames[number].compare(name, Qt::CaseInsensitive) != 0)
+            ++number;
+        if (number == translation.distinctNames.size())
+            throw StoreError(QStringLiteral("仕訳帳のCSV出力の %1 番目のパラメータがありません。").arg(i));
+        rows.bind(number + 1, datasetvalues::parameterStorage(statement.params[i]));
     }
     sqlite3_stmt* row = rows.handle();
     auto text = [row](int column) {

@@ -27,9 +27,12 @@ namespace journalexport {
 // the period is not ticked.
 [[nodiscard]] QString periodText(const JournalFilter& filter);
 
-// "借方区分：現金預金 処理ﾓｰﾄﾞ：通常処理": one part per condition used, in the order debit,
-// credit, "区分", "処理ﾓｰﾄﾞ", each a label and the chosen item's name; empty without any.
+// "借方区分：現金預金 処理ﾓｰﾄﾞ：通常処理 金額：1,000～5,000 摘要：「電気」": one part per
+// condition used, in the order debit, credit, "区分", "処理ﾓｰﾄﾞ", each a label and the chosen
+// item's name, then "金額" with its range and "摘要" with its text; empty without any.
 [[nodiscard]] QString conditionText(const JournalFilter& filter, const JournalExportNames& names);
+// The parts of "金額" and "摘要" alone, which need no names: shared by the file and the prints.
+[[nodiscard]] QStringList searchConditionTexts(const JournalFilter& filter);
 
 // The lines before the first row: the title, the period text (an empty line without one),
 // the condition text after "抽出条件 " when there is one, an empty line and the header.

@@ -116,6 +116,53 @@ void addSide(Conditions& c, const JournalFilter::Side& side, const QString& capt
     c.addPrefix(column + QStringLiteral("code"), parameter, *side.category);
 }
 
+// A row is listed when its debit amount or its credit amount lies in the range. The two are
+// equal in a balanced row; in one whose sides differ (a row posted after the warning, an
+// import) either figure is what the user may be looking for, and hiding the row would hide
+// the very entry the search is for. "金額確認" lists those rows on their own.
+void addAmountRange(Conditions& c, const JournalFilter& filter)
+{
+    const QString caption = QStringLiteral("絞込条件「金額」");
+    if (!filter.amountProblem.isEmpty())
+        return c.fail(filter.amountProblem);
+    const std::optional<Money>& min = filter.amountMin;
+    const std::optional<Money>& max = filter.amountMax;
+    if (!min && !max)
+        return c.fail(caption + QStringLiteral("の金額が入力されていません。"));
+    if (min && max && *min > *max)
+        return c.fail(caption + QStringLiteral("の下限 %1円 が上限 %2円 を超えています。")
+                                    .arg(textformat::gridAmount(*min), textformat::gridAmount(*max)));
+    // Amounts are bound as the integers the books keep; an empty amount is in no range.
+    if (min && max) {
+        const QVariantList values{QVariant::fromValue(*min), QVariant::fromValue(*max), QVariant::fromValue(*min),
+                                  QVariant::fromValue(*max)};
+        const QString range = QStringLiteral(
+            "((shiwake.Lgaku >= :pA1 and shiwake.Lgaku <= :pA2) or (shiwake.Rgaku >= :pA1 and shiwake.Rgaku <= :pA2))");
+        return c.add(range, values, range, values);
+    }
+    const QString test = min ? QStringLiteral(" >= :pA1") : QStringLiteral(" <= :pA2");
+    const QVariant bound = QVariant::fromValue(min ? *min : *max);
+    const QString either = QStringLiteral("(shiwake.Lgaku") + test + QStringLiteral(" or shiwake.Rgaku") + test + u')';
+    c.add(either, {bound, bound}, either, {bound, bound});
+}
+
+// The memo text as a `like` pattern that finds it anywhere: a "%" or "_" the user typed is
+// that character, not a wildcard. `like` ignores the case of ASCII letters only; other
+// letters (full-width ones included) match as typed.
+QString likePattern(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    escaped += u'%';
+    for (const QChar ch : text) {
+        if (ch == u'\\' || ch == u'%' || ch == u'_')
+            escaped += u'\\';
+        escaped += ch;
+    }
+    escaped += u'%';
+    return escaped;
+}
+
 Conditions conditionsOf(const JournalFilter& filter, Kind kind)
 {
     Conditions c;
@@ -135,10 +182,37 @@ Conditions conditionsOf(const JournalFilter& filter, Kind kind)
         else
             c.fail(missing(QStringLiteral("処理ﾓｰﾄﾞ"), QStringLiteral("処理")));
     }
+    if (filter.amount)
+        addAmountRange(c, filter);
+    if (filter.memo) {
+        if (filter.memoText.trimmed().isEmpty())
+            c.fail(QStringLiteral("絞込条件「摘要」の文字が入力されていません。"));
+        else
+            c.add(QStringLiteral("shiwake.Memo like :pM1 escape '\\'"), likePattern(filter.memoText));
+    }
     return c;
 }
 
 } // namespace
+
+AmountBound amountBound(const QString& text, const QString& end)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    const textformat::AmountEntry entry = textformat::parseAmountEntry(text);
+    if (entry.amount)
+        return {entry.amount, {}};
+    const QString named = QStringLiteral("絞込条件「金額」の%1「%2」").arg(end, text.trimmed());
+    if (entry.error == textformat::AmountEntryError::NotANumber)
+        return {std::nullopt, named + QStringLiteral("は金額として読めません。")};
+    return {std::nullopt, named + QStringLiteral("：") + textformat::amountEntryProblem(entry.error)};
+}
+
+QString amountRangeText(const std::optional<Money>& min, const std::optional<Money>& max)
+{
+    return (min ? textformat::gridAmount(*min) : QString()) + QStringLiteral("～")
+           + (max ? textformat::gridAmount(*max) : QString());
+}
 
 QString baseSql()
 {

@@ -34,6 +34,16 @@ struct JournalFilter {
     std::optional<QString> useCategoryCode;  // 4 characters
     bool mode = false;
     std::optional<int> modeCode;
+    // "金額": the rows with an amount from amountMin to amountMax, both included; either end
+    // may be left open. A typed end that is no amount leaves its end empty and says why in
+    // amountProblem, so that no statement leaves the condition out without a word.
+    bool amount = false;
+    std::optional<Money> amountMin;
+    std::optional<Money> amountMax;
+    QString amountProblem;
+    // "摘要": the rows whose memo holds the text, letters of either case.
+    bool memo = false;
+    QString memoText;
 };
 
 // The statement of the journal list and its parameter values by position, or the reason it
@@ -58,6 +68,20 @@ struct JournalListSql {
 };
 
 namespace journallist {
+
+// One end of the "金額" range as the user typed it: empty text is an open end; anything else
+// is read as an amount box reads it (textformat::parseAmountEntry: "1,000", "￥1,000",
+// full-width digits), and what cannot be read is a problem naming the end ("下限", "上限")
+// and the text.
+struct AmountBound {
+    std::optional<Money> amount;
+    QString problem;
+};
+[[nodiscard]] AmountBound amountBound(const QString& text, const QString& end);
+
+// The condition of "金額" as the CSV file and the messages name it: "1,000～5,000",
+// "1,000～", "～5,000".
+[[nodiscard]] QString amountRangeText(const std::optional<Money>& min, const std::optional<Money>& max);
 
 // The select list and join chain every journal list shares.
 [[nodiscard]] QString baseSql();

@@ -40,6 +40,7 @@ QString conditionText(const JournalFilter& filter, const JournalExportNames& nam
         parts << QStringLiteral("区分：") + names.useCategory;
     if (filter.mode)
         parts << QStringLiteral("処理ﾓｰﾄﾞ：") + names.mode;
+    parts << journalexport::searchConditionTexts(filter);
     return parts.join(u' ');
 }
 

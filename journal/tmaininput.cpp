@@ -378,6 +378,18 @@ JournalFilter TMainInput::filter() const
         if (ok)
             f.modeCode = value;
     }
+    f.amount = c_.amountTicked->isChecked();
+    if (f.amount) {
+        const journallist::AmountBound min = journallist::amountBound(c_.amountMin->text(), QStringLiteral("下限"));
+        const journallist::AmountBound max = journallist::amountBound(c_.amountMax->text(), QStringLiteral("上限"));
+        f.amountMin = min.amount;
+        f.amountMax = max.amount;
+        f.amountProblem = !min.problem.isEmpty() ? min.problem : max.problem;
+    }
+    f.memo = c_.memoTicked->isChecked();
+    // Blanks at either end are taken for slips of typing: a search for them would quietly
+    // find less.
+    f.memoText = textformat::withoutControlCharacters(c_.memoText->text()).trimmed();
     return f;
 }
 
@@ -423,7 +435,7 @@ void TMainInput::SpeedButton2Click()
     showList(journallist::everything());
     totals_->clear();
     for (QCheckBox* box : {c_.period, c_.debit.ticked, c_.credit.ticked, c_.useCategoryTicked, c_.debit.accountTicked,
-                           c_.credit.accountTicked, c_.modeTicked})
+                           c_.credit.accountTicked, c_.modeTicked, c_.amountTicked, c_.memoTicked})
         box->setChecked(false);
     makeFirstListedRowCurrent();
 }

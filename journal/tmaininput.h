@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
@@ -106,6 +107,12 @@ public:
         QCheckBox* modeTicked = nullptr;
         QComboBox* filterMode = nullptr;
         QWidget* usePanel = nullptr;
+        QCheckBox* amountTicked = nullptr;
+        QLineEdit* amountMin = nullptr;
+        QLineEdit* amountMax = nullptr;
+        QCheckBox* memoTicked = nullptr;
+        QLineEdit* memoText = nullptr;
+        QWidget* searchPanel = nullptr;
         QPushButton* narrow = nullptr;
         QPushButton* showAll = nullptr;
 

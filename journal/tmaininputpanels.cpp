@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -290,6 +291,55 @@ QWidget* TMainInput::buildFilterPanel()
     otherBox->addStretch(1);
     row->addLayout(otherBox);
 
+    // The search for an amount and for text in the memo, which keeping books electronically
+    // asks for; each box shows while its condition is ticked, as the lists beside them do.
+    auto* searchBox = new QVBoxLayout;
+    c_.amountTicked = new QCheckBox(QStringLiteral("金額"), panel);
+    c_.memoTicked = new QCheckBox(QStringLiteral("摘要"), panel);
+    c_.searchPanel = new QWidget(panel);
+    auto* searchGrid = new QGridLayout(c_.searchPanel);
+    searchGrid->setContentsMargins(0, 0, 0, 0);
+    searchGrid->setVerticalSpacing(2);
+    c_.amountMin = new QLineEdit(c_.searchPanel);
+    c_.amountMax = new QLineEdit(c_.searchPanel);
+    c_.memoText = new QLineEdit(c_.searchPanel);
+    c_.amountMin->setObjectName(QStringLiteral("AmountFrom"));
+    c_.amountMax->setObjectName(QStringLiteral("AmountTo"));
+    c_.memoText->setObjectName(QStringLiteral("MemoText"));
+    c_.amountMin->setToolTip(QStringLiteral("この金額以上（空欄なら下限なし）"));
+    c_.amountMax->setToolTip(QStringLiteral("この金額以下（空欄なら上限なし）"));
+    c_.memoText->setToolTip(QStringLiteral("備考にこの文字を含む仕訳（英字の大文字・小文字は区別しません）"));
+    c_.memoText->setMaxLength(kMemoMaxCharacters);
+    // Which box is which, without captions that would widen the panel.
+    c_.amountMin->setPlaceholderText(QStringLiteral("下限"));
+    c_.amountMax->setPlaceholderText(QStringLiteral("上限"));
+    c_.memoText->setPlaceholderText(QStringLiteral("摘要（備考）に含む文字"));
+    // The largest amount a row can hold, with its sign and separators, fits whole.
+    const int amountWidth = c_.amountMin->fontMetrics().horizontalAdvance(QStringLiteral("-999,999,999,999")) + 16;
+    for (QLineEdit* box : {c_.amountMin, c_.amountMax}) {
+        box->setMinimumWidth(amountWidth);
+        box->setMaximumWidth(amountWidth);
+        box->setAlignment(Qt::AlignRight);
+    }
+    c_.memoText->setMinimumWidth(2 * amountWidth);
+    auto* amountTilde = new QLabel(QStringLiteral("～"), c_.searchPanel);
+    searchGrid->addWidget(c_.amountMin, 0, 0);
+    searchGrid->addWidget(amountTilde, 0, 1);
+    searchGrid->addWidget(c_.amountMax, 0, 2);
+    searchGrid->addWidget(c_.memoText, 1, 0, 1, 3);
+    c_.amountMin->setProperty("tilde", QVariant::fromValue<QObject*>(amountTilde));
+    auto* searchTicks = new QHBoxLayout;
+    searchTicks->addWidget(c_.amountTicked);
+    searchTicks->addWidget(c_.memoTicked);
+    searchTicks->addStretch(1);
+    searchBox->addLayout(searchTicks);
+    searchBox->addWidget(c_.searchPanel);
+    searchBox->addStretch(1);
+    row->addLayout(searchBox);
+    // Enter in a search box runs the search.
+    for (QLineEdit* box : {c_.amountMin, c_.amountMax, c_.memoText})
+        connect(box, &QLineEdit::returnPressed, this, [this] { guarded(this, [&] { SpeedButton1Click(); }); });
+
     row->addStretch(1);
     auto* buttons = new QVBoxLayout;
     c_.narrow = new QPushButton(QStringLiteral("絞込実行"), panel);
@@ -383,6 +433,27 @@ void TMainInput::wireFilterPanel()
     };
     connect(c_.useCategoryTicked, &QCheckBox::toggled, this, updateUsePanel);
     connect(c_.modeTicked, &QCheckBox::toggled, this, updateUsePanel);
+    auto updateSearchPanel = [this] {
+        const bool amount = c_.amountTicked->isChecked();
+        const bool memo = c_.memoTicked->isChecked();
+        c_.amountMin->setVisible(amount);
+        c_.amountMax->setVisible(amount);
+        if (auto* tilde = qobject_cast<QWidget*>(c_.amountMin->property("tilde").value<QObject*>()))
+            tilde->setVisible(amount);
+        c_.memoText->setVisible(memo);
+        c_.searchPanel->setVisible(amount || memo);
+    };
+    // A condition just ticked takes the focus to its first box, ready for typing.
+    connect(c_.amountTicked, &QCheckBox::toggled, this, [this, updateSearchPanel](bool on) {
+        updateSearchPanel();
+        if (on)
+            c_.amountMin->setFocus(Qt::OtherFocusReason);
+    });
+    connect(c_.memoTicked, &QCheckBox::toggled, this, [this, updateSearchPanel](bool on) {
+        updateSearchPanel();
+        if (on)
+            c_.memoText->setFocus(Qt::OtherFocusReason);
+    });
     connect(c_.filterUse, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
             return;
@@ -395,6 +466,7 @@ void TMainInput::wireFilterPanel()
     });
     updatePeriod();
     updateUsePanel();
+    updateSearchPanel();
 }
 
 void TMainInput::refillFromQuery(QComboBox* box, const QString& sql, const QString& item, int codeLength)

@@ -258,6 +258,16 @@ TEST_F(Cli, JournalNarrowsAsTheFilterPanelDoes)
          "31200"},
         {"a category of a use", {QStringLiteral("--use"), QStringLiteral("0202")}, {4}, "2500"},
         {"a processing mode", {QStringLiteral("--mode"), QStringLiteral("21")}, {1}, "100000"},
+        {"a lower bound of the amount, included, written as the window takes it",
+         {QStringLiteral("--amount-min"), QStringLiteral("1,000")}, {7, 4, 3, 2, 1}, "134700"},
+        {"an upper bound of the amount, included", {QStringLiteral("--amount-max"), QStringLiteral("1000")}, {6, 5, 7}, "2300"},
+        {"an amount range", {QStringLiteral("--amount-min"), QStringLiteral("1000"), QStringLiteral("--amount-max"), QStringLiteral("2500")},
+         {7, 4, 2}, "4700"},
+        {"text in the memo, a quote included", {QStringLiteral("--memo"), QStringLiteral("\"黒\"")}, {4}, "2500"},
+        {"memo, account and amount together",
+         {QStringLiteral("--memo"), QStringLiteral("八百"), QStringLiteral("--debit"), QStringLiteral("0411"), QStringLiteral("--amount-max"),
+          QStringLiteral("1200")},
+         {2}, "1200"},
     };
     for (const Case& c : cases) {
         const CliRun run = cli(QStringList{QStringLiteral("journal"), QStringLiteral("--format"), QStringLiteral("json")} + c.options);
@@ -328,6 +338,16 @@ TEST_F(Cli, ExportJournalWritesTheJournalWindowsFile)
                         "\"ID\",\"月日\",\"借方科目\",\"借方金額\",\"貸方科目\",\"貸方金額\",\"備考\",\"区分\"\r\n"
                         "4,\"2010/05/10\",\"消耗品費\",2500,\"クレジットカード\",2500,\"インク \"\"黒\"\", 2本\",\"経費\"\r\n"),
          nullptr},
+        {"an amount range and text in the memo, named on the condition line",
+         {QStringLiteral("--amount-min"), QStringLiteral("1000"), QStringLiteral("--amount-max"), QStringLiteral("2,500"), QStringLiteral("--memo"),
+          QStringLiteral("インク")},
+         QStringLiteral("仕訳帳（条件抽出）\r\n"
+                        "\r\n"
+                        "抽出条件 金額：1,000～2,500 摘要：「インク」\r\n"
+                        "\r\n"
+                        "\"ID\",\"月日\",\"借方科目\",\"借方金額\",\"貸方科目\",\"貸方金額\",\"備考\",\"区分\"\r\n"
+                        "4,\"2010/05/10\",\"消耗品費\",2500,\"クレジットカード\",2500,\"インク \"\"黒\"\", 2本\",\"経費\"\r\n"),
+         nullptr},
         {"only a period: no condition line, oldest first; what code page 932 lacks is told",
          {QStringLiteral("--from"), QStringLiteral("2010-05-01"), QStringLiteral("--to"), QStringLiteral("2010-06-30")},
          QStringLiteral("仕訳帳（条件抽出）\r\n"
@@ -380,6 +400,15 @@ TEST_F(Cli, BadInputIsToldWithTheUsageAndExitStatus2)
         {{QStringLiteral("journal"), QStringLiteral("--use"), QStringLiteral("9999")}, "「9999」は登録されていません"},
         {{QStringLiteral("journal"), QStringLiteral("--bogus")}, "「--bogus」というオプションはありません"},
         {{QStringLiteral("journal"), QStringLiteral("--from")}, "--from に値（DATE）がありません"},
+        {{QStringLiteral("journal"), QStringLiteral("--amount-min"), QStringLiteral("abc")},
+         "絞込条件「金額」の下限（--amount-min）「abc」は金額として読めません。"},
+        {{QStringLiteral("journal"), QStringLiteral("--amount-max"), QStringLiteral("1.5")}, "円未満の端数は入力できません"},
+        {{QStringLiteral("journal"), QStringLiteral("--amount-max"), QStringLiteral("")}, "--amount-max に金額を指定してください。"},
+        {{QStringLiteral("journal"), QStringLiteral("--amount-min"), QStringLiteral("5000"), QStringLiteral("--amount-max"), QStringLiteral("1,000")},
+         "絞込条件「金額」の下限 5,000円 が上限 1,000円 を超えています。"},
+        {{QStringLiteral("journal"), QStringLiteral("--memo"), QStringLiteral(" ")}, "絞込条件「摘要」の文字が入力されていません。"},
+        {{QStringLiteral("export"), QStringLiteral("journal"), QStringLiteral("--amount-min"), QStringLiteral("x"), QStringLiteral("-o"), file},
+         "は金額として読めません"},
         {{QStringLiteral("export")}, "export の後に"},
         {{QStringLiteral("export"), QStringLiteral("trial-balance")}, "export の後に"},
         {{QStringLiteral("export"), QStringLiteral("journal"), QStringLiteral("--debit"), QStringLiteral("04")}, "-o FILE"},

@@ -1,9 +1,14 @@
+#include "db/database.h"
 #include "db/tdm01keiri.h"
+#include "journal/journalexport.h"
 #include "journal/journallist.h"
 #include "journal/journallistmodel.h"
 #include "tests/support/testdata.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace tolva;
 using tolva::testing::TestDataFolder;
@@ -234,4 +239,210 @@ TEST(JournalEntryText, NamesTheRowAsTheUserSeesIt)
         SCOPED_TRACE(c.guards);
         EXPECT_EQ(journallist::entryText(c.entry), QString::fromUtf8(c.expected));
     }
+}
+
+namespace {
+
+// Rows for the search by amount and memo: the amounts sit on and beside the bounds the cases
+// use, row 5's sides differ, and the memos hold letters of both cases, "%" and "_".
+class JournalSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dm.DataModuleCreate(folder.path());
+        Database::forFolder(folder.path())->exec(QStringLiteral(
+            "INSERT INTO shiwake (id, sDay, Lbunrui, Lcode, LScode, Lgaku, Rbunrui, Rcode, RScode, Rgaku, yoto, kubun, syori, Memo) VALUES "
+            "(1, '2010-04-01', '04', '0411', '', 10000000, '11', '1111', '', 10000000, '', '', 10, '東京電力 4月分'),"
+            "(2, '2010-04-05', '04', '0411', '', 50000000, '11', '1112', '', 50000000, '', '', 10, 'ABC商事'),"
+            "(3, '2010-04-10', '04', '0411', '', 50010000, '11', '1111', '', 50010000, '', '', 10, 'abc_shop'),"
+            "(4, '2010-04-15', '04', '0411', '', 9990000, '11', '1111', '', 9990000, '', '', 21, '50%引き'),"
+            "(5, '2010-05-01', '04', '0412', '', 30000000, '11', '1111', '', 20000000, '', '', 10, 'abcXshop'),"
+            "(6, '2010-05-02', '04', '0411', '', NULL, '11', '1111', '', NULL, '', '', 10, 'Abc商事 100%'),"
+            "(7, '2010-05-03', '04', '0411', '', 20000000, '11', '1111', '', 20000000, '', '', 10, NULL)"));
+    }
+    QList<qint64> ids(const JournalListSql& s)
+    {
+        journallist::open(dm.q05shiwakeView, s);
+        QList<qint64> result;
+        for (dm.q05shiwakeView.first(); !dm.q05shiwakeView.eof(); dm.q05shiwakeView.next())
+            result << dm.q05shiwakeView.fieldByName("id").asInteger();
+        dm.q05shiwakeView.close();
+        return result;
+    }
+    TestDataFolder folder;
+    ProgramState state;
+    Tdm01Keiri dm{state};
+};
+
+std::optional<Money> yen(qint64 amount)
+{
+    return Money::fromYen(amount);
+}
+
+JournalFilter amountRange(std::optional<Money> min, std::optional<Money> max)
+{
+    JournalFilter f;
+    f.amount = true;
+    f.amountMin = min;
+    f.amountMax = max;
+    return f;
+}
+
+JournalFilter memoHolding(const QString& text)
+{
+    JournalFilter f;
+    f.memo = true;
+    f.memoText = text;
+    return f;
+}
+
+std::optional<Money> none()
+{
+    return std::nullopt;
+}
+
+} // namespace
+
+// Every statement that takes the filter lists the same rows: the list, its refresh, the CSV
+// export, the prints, the list model's reader and the count of the status bar.
+TEST_F(JournalSearch, AmountAndMemoConditionsAloneAndCombined)
+{
+    struct Case {
+        const char* guards;
+        JournalFilter filter;
+        QList<qint64> expected;  // newest date first
+    };
+    JournalFilter periodAndMemo = memoHolding("abc");
+    periodAndMemo.period = true;
+    periodAndMemo.from = QDate(2010, 4, 1);
+    periodAndMemo.to = QDate(2010, 4, 30);
+    JournalFilter amountAndMemo = memoHolding("ABC");
+    amountAndMemo.amount = true;
+    amountAndMemo.amountMin = yen(5000);
+    JournalFilter creditAmountMemo = amountAndMemo;
+    creditAmountMemo.credit = side("11", "1112", {}, true);
+    JournalFilter modeAndMax = amountRange(none(), yen(1000));
+    modeAndMax.mode = true;
+    modeAndMax.modeCode = 21;
+    JournalFilter debitAccountAndRange = amountRange(yen(1000), yen(3000));
+    debitAccountAndRange.debit = side("04", "0411", {}, true);
+    const Case cases[] = {
+        {"the lower bound alone, included; either side counts", amountRange(yen(1000), none()), {7, 5, 3, 2, 1}},
+        {"the upper bound alone, included", amountRange(none(), yen(1000)), {4, 1}},
+        {"both bounds included, one unit beyond each left out", amountRange(yen(1000), yen(5000)), {7, 5, 2, 1}},
+        {"a range only the credit amount lies in", amountRange(yen(1500), yen(2500)), {7, 5}},
+        {"a range only the debit amount lies in", amountRange(yen(2500), yen(3500)), {5}},
+        {"a range of one amount", amountRange(yen(5001), yen(5001)), {3}},
+        {"the memo's ASCII letters in either case", memoHolding("abc"), {6, 5, 3, 2}},
+        {"Japanese text", memoHolding("電力"), {1}},
+        {"an underscore is itself, not any one character", memoHolding("c_s"), {3}},
+        {"a percent sign is itself, not any text", memoHolding("%"), {6, 4}},
+        {"a percent sign inside the text", memoHolding("50%引"), {4}},
+        {"a backslash is itself (no row holds one)", memoHolding("\\"), {}},
+        {"text no memo holds", memoHolding("zzz"), {}},
+        {"memo and period", periodAndMemo, {3, 2}},
+        {"memo and amount", amountAndMemo, {3, 2}},
+        {"memo, amount and credit account", creditAmountMemo, {2}},
+        {"upper bound and processing mode", modeAndMax, {4}},
+        {"debit account and range", debitAccountAndRange, {7, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guards);
+        const JournalListSql narrowed = journallist::narrowed(c.filter);
+        ASSERT_TRUE(narrowed.ok()) << narrowed.problem.toStdString();
+        EXPECT_EQ(ids(narrowed), c.expected);
+
+        QList<qint64> byNumber = c.expected;
+        std::sort(byNumber.begin(), byNumber.end(), std::greater<>());
+        EXPECT_EQ(ids(journallist::refreshed(c.filter)), byNumber);
+
+        QList<qint64> oldestFirst = c.expected;
+        std::reverse(oldestFirst.begin(), oldestFirst.end());
+        EXPECT_EQ(ids(journallist::exported(c.filter)), oldestFirst);
+        EXPECT_EQ(ids(journallist::printedSelection(c.filter)), oldestFirst);
+
+        JournalListModel model;
+        model.show(folder.path(), narrowed);
+        QList<qint64> listed;
+        for (int row = 0; row < model.rowCount(); ++row)
+            listed << model.idAt(row);
+        EXPECT_EQ(listed, c.expected);
+        EXPECT_EQ(journallist::summary(folder.path(), journallist::refreshed(c.filter)).rows, c.expected.size());
+    }
+}
+
+TEST_F(JournalSearch, AmountsAreBoundAsTheExactIntegersOfTheBooks)
+{
+    // Ten-thousandths of a yen: 4,999.9999 lies below 5,000 and is left out.
+    Database::forFolder(folder.path())->exec(QStringLiteral(
+        "INSERT INTO shiwake (id, sDay, Lcode, Lgaku, Rcode, Rgaku, syori) VALUES (8, '2010-06-01', '0411', 49999999, '1111', 49999999, 10)"));
+    const JournalListSql s = journallist::narrowed(amountRange(yen(5000), none()));
+    EXPECT_EQ(ids(s), (QList<qint64>{3, 2}));
+    for (const QVariant& value : s.params)
+        EXPECT_EQ(value.typeId(), qMetaTypeId<Money>());
+    EXPECT_FALSE(s.sql.contains(QStringLiteral("5000")));
+}
+
+TEST(JournalListSql, ASearchConditionThatCannotBeUsedIsNamed)
+{
+    struct Case {
+        JournalFilter filter;
+        const char* problem;
+    };
+    JournalFilter badEnd = amountRange(none(), yen(100));
+    badEnd.amountProblem = QStringLiteral("絞込条件「金額」の下限「abc」は金額として読めません。");
+    const Case cases[] = {
+        {amountRange(none(), none()), "絞込条件「金額」の金額が入力されていません。"},
+        {amountRange(yen(5000), yen(1000)), "絞込条件「金額」の下限 5,000円 が上限 1,000円 を超えています。"},
+        {badEnd, "絞込条件「金額」の下限「abc」は金額として読めません。"},
+        {memoHolding(""), "絞込条件「摘要」の文字が入力されていません。"},
+        {memoHolding("  "), "絞込条件「摘要」の文字が入力されていません。"},
+    };
+    for (const Case& c : cases) {
+        // Every statement of the filter refuses, so no list, file or print leaves the condition out.
+        for (const JournalListSql& s : {journallist::narrowed(c.filter), journallist::refreshed(c.filter),
+                                        journallist::exported(c.filter), journallist::printedSelection(c.filter)})
+            EXPECT_EQ(s.problem, QString::fromUtf8(c.problem));
+    }
+}
+
+TEST(JournalListSql, AnAmountBoundIsReadAsAnAmountBoxReadsIt)
+{
+    struct Case {
+        const char* text;
+        std::optional<Money> amount;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"1,000", yen(1000), ""},
+        {"￥1,000", yen(1000), ""},
+        {"１２３４", yen(1234), ""},
+        {" 500 ", yen(500), ""},
+        {"-300", yen(-300), ""},
+        {"", none(), ""},
+        {"   ", none(), ""},
+        {"abc", none(), "絞込条件「金額」の下限「abc」は金額として読めません。"},
+        {"1.5", none(), "絞込条件「金額」の下限「1.5」：金額は1円単位で入力してください（円未満の端数は入力できません）。"},
+        {"1000000000000", none(), "絞込条件「金額」の下限「1000000000000」：金額は 999,999,999,999 円までです。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const journallist::AmountBound bound = journallist::amountBound(QString::fromUtf8(c.text), QStringLiteral("下限"));
+        EXPECT_EQ(bound.amount, c.amount);
+        EXPECT_EQ(bound.problem, QString::fromUtf8(c.problem));
+    }
+}
+
+TEST(JournalExportHead, NamesTheSearchConditions)
+{
+    JournalFilter f = amountRange(yen(1000), yen(5000));
+    f.memo = true;
+    f.memoText = QStringLiteral("電気");
+    f.mode = true;
+    f.modeCode = 10;
+    JournalExportNames names;
+    names.mode = QStringLiteral("通常処理");
+    EXPECT_EQ(journalexport::conditionText(f, names), QStringLiteral("処理ﾓｰﾄﾞ：通常処理 金額：1,000～5,000 摘要：「電気」"));
+    EXPECT_EQ(journalexport::conditionText(amountRange(yen(1000), none()), {}), QStringLiteral("金額：1,000～"));
+    EXPECT_EQ(journalexport::conditionText(amountRange(none(), yen(5000)), {}), QStringLiteral("金額：～5,000"));
 }

@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -310,4 +311,36 @@ TEST_F(JournalPrint, UnusualStorageIsExportedAsTheQueryReadsIt)
     ASSERT_TRUE(unusual.open(QIODevice::ReadOnly));
     QByteArray written = unusual.readAll();
     EXPECT_EQ(written, QByteArray(expected).replace(csv::toCodePage932(QStringLiteral("\"買物2\"")).bytes, "\"x\""));
+}
+
+TEST_F(JournalPrint, TheSearchByAmountAndMemoIsExportedAndPrintedWithItsConditions)
+{
+    addRows(3);
+    open();
+    const auto& c = window->controls();
+    c.amountTicked->setChecked(true);
+    c.amountMin->setText(QStringLiteral("2,000"));
+    c.memoTicked->setChecked(true);
+    c.memoText->setText(QStringLiteral("買物"));
+    const QString path = pdfs.filePath(QStringLiteral("仕訳帳.csv"));
+    prompts.fileNames = {path};
+    run("CSV1");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'\n').toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString expected = QStringLiteral(
+        "仕訳帳（条件抽出）\r\n"
+        "\r\n"
+        "抽出条件 金額：2,000～ 摘要：「買物」\r\n"
+        "\r\n"
+        "\"ID\",\"月日\",\"借方科目\",\"借方金額\",\"貸方科目\",\"貸方金額\",\"備考\",\"区分\"\r\n"
+        "2,\"2010/04/10\",\"食費\",2000,\"現金\",2000,\"買物2\",\"日常\"\r\n"
+        "3,\"2010/04/10\",\"食費\",3000,\"現金\",3000,\"買物3\",\"日常\"\r\n");
+    EXPECT_EQ(file.readAll(), csv::toCodePage932(expected).bytes);
+
+    c.amountMax->setText(QStringLiteral("2000"));
+    run("N4");
+    ASSERT_EQ(prompts.previewedReports, QStringList{"rShiwakesum"});
+    EXPECT_EQ(header()[1], QStringLiteral("金額：2,000～2,000 摘要：「買物」"));
+    EXPECT_EQ(amountAfter(pdfPages(prompts.reportPdfPath).value(0), QStringLiteral("合計")), QStringLiteral("2,000"));
 }

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -1104,4 +1105,74 @@ TEST_F(JournalWindow, ClosingWithARowBeingTypedAsksWhetherToSaveIt)
     QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(JournalWindow, TheAmountAndMemoSearchIsTypedAndRun)
+{
+    addRows(kThreeRows + QStringLiteral(",(4, '2010-06-01', '04', '0411', '', 25000000, '11', '1111', '', 25000000, '', '', 10, 'ABC Mart 10%off')"));
+    TMainInput& w = openWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_FALSE(ui().amountMin->isVisible());
+    EXPECT_FALSE(ui().memoText->isVisible());
+
+    // Ticking a condition shows its boxes and takes the focus there, ready for typing.
+    QTest::mouseClick(ui().amountTicked, Qt::LeftButton);
+    ASSERT_TRUE(ui().amountMin->isVisible());
+    ASSERT_TRUE(ui().amountMin->hasFocus());
+    QTest::keyClicks(ui().amountMin, QStringLiteral("1,000"));
+    QTest::mouseClick(ui().amountMax, Qt::LeftButton);
+    QTest::keyClicks(ui().amountMax, QStringLiteral("2000"));
+    QTest::mouseClick(ui().narrow, Qt::LeftButton);
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front().text.toStdString();
+    EXPECT_EQ(listedIds(), (QList<qint64>{2, 3, 1}));  // row 3: 1,000 on the debit side, 900 on the credit side
+    EXPECT_EQ(w.statusText(), QStringLiteral("  借方 : ￥3,200,  貸方 : ￥3,100"));
+
+    // Enter in a search box runs the search; the conditions combine.
+    QTest::mouseClick(ui().memoTicked, Qt::LeftButton);
+    ASSERT_TRUE(ui().memoText->hasFocus());
+    QTest::keyClicks(ui().memoText, QStringLiteral("abc"));
+    QTest::keyClick(ui().memoText, Qt::Key_Return);
+    EXPECT_EQ(listedIds(), QList<qint64>{});
+    QTest::mouseClick(ui().amountMax, Qt::LeftButton);
+    QTest::keyClick(ui().amountMax, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(ui().amountMax, QStringLiteral("3000"));
+    QTest::keyClick(ui().amountMax, Qt::Key_Return);
+    EXPECT_EQ(listedIds(), QList<qint64>{4});
+    // A "%" typed is that character: "c%m" would otherwise find "ABC Mart".
+    ui().memoText->clear();
+    QTest::keyClicks(ui().memoText, QStringLiteral("c%m"));
+    QTest::keyClick(ui().memoText, Qt::Key_Return);
+    EXPECT_EQ(listedIds(), QList<qint64>{});
+    ui().memoText->clear();
+    QTest::keyClicks(ui().memoText, QStringLiteral("10%O"));
+    QTest::keyClick(ui().memoText, Qt::Key_Return);
+    EXPECT_EQ(listedIds(), QList<qint64>{4});
+    EXPECT_TRUE(prompts.messages.empty());
+
+    // What cannot be used is said, naming the condition, and the list stays.
+    ui().memoTicked->setChecked(false);
+    QTest::mouseClick(ui().amountMin, Qt::LeftButton);
+    QTest::keyClick(ui().amountMin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(ui().amountMin, QStringLiteral("1,0x0"));
+    QTest::mouseClick(ui().narrow, Qt::LeftButton);
+    EXPECT_EQ(prompts.texts(ScriptedPrompter::Message::Information),
+              QStringList{"絞込条件「金額」の下限「1,0x0」は金額として読めません。"});
+    EXPECT_EQ(listedIds(), QList<qint64>{4});
+    QTest::mouseClick(ui().amountMin, Qt::LeftButton);
+    QTest::keyClick(ui().amountMin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(ui().amountMin, QStringLiteral("5000"));
+    QTest::keyClick(ui().amountMin, Qt::Key_Return);
+    EXPECT_EQ(prompts.messages.back().text, QStringLiteral("絞込条件「金額」の下限 5,000円 が上限 3,000円 を超えています。"));
+    EXPECT_EQ(listedIds(), QList<qint64>{4});
+
+    // An open lower end.
+    QTest::keyClick(ui().amountMin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(ui().amountMin, Qt::Key_Delete);
+    QTest::keyClick(ui().amountMin, Qt::Key_Return);
+    EXPECT_EQ(listedIds(), (QList<qint64>{4, 2, 3, 1}));
+
+    w.SpeedButton2Click();
+    EXPECT_FALSE(ui().amountTicked->isChecked());
+    EXPECT_FALSE(ui().amountMin->isVisible());
+    EXPECT_FALSE(ui().searchPanel->isVisible());
 }
