@@ -445,6 +445,14 @@ void TMainInput::buildMenus(QWidget* menuHost)
     view->addSeparator();
     add(view, QStringLiteral("閉じる(&X)"), QStringLiteral("仕訳処理の終了"), {}, [this] { reject(); });
 
+    // The commands on the journal's rows beyond the navigator's.
+    c_.editMenu = bar->addMenu(QStringLiteral("編集(&E)"));
+    hint(c_.editMenu);
+    c_.history = add(c_.editMenu, QStringLiteral("履歴(&H)…"), QStringLiteral("表示中の仕訳の変更履歴（いつ、どのコマンドで、どの項目が変わったか）を表示します。"),
+                     QKeySequence(Qt::CTRL | Qt::Key_H), [this] { showCurrentRowHistory(); });
+    c_.deletedRows = add(c_.editMenu, QStringLiteral("削除された仕訳(&D)…"), QStringLiteral("削除した日の範囲で、削除された仕訳を一覧にします。"), {},
+                         [this] { showDeletedRows(); });
+
     QMenu* modes = bar->addMenu(QStringLiteral("処理ﾓｰﾄﾞ"));
     modes->setStatusTip(QStringLiteral("追加の場合の処理ﾓｰﾄﾞの切り替え"));
     modes->menuAction()->setStatusTip(QStringLiteral("追加の場合の処理ﾓｰﾄﾞの切り替え"));
