@@ -8,9 +8,12 @@
 #include "journal/journallistmodel.h"
 #include "journal/rowhistorywindow.h"
 #include "journal/tmaininput.h"
+#include "tests/support/helpshown.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdata.h"
 #include "ui/dbcontrols.h"
+#include "ui/help.h"
+#include "ui/windowsetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -271,6 +274,14 @@ TEST_F(RowHistoryFromJournalWindow, TheListsContextMenuShowsTheHistoryOfTheRowCl
     // Written again: what differs from the row deleted under its number.
     EXPECT_EQ(markedFields(versions), (std::vector<std::set<int>>{{}, {}, {rowhistory::Memo}}));
     EXPECT_EQ(versions.index(0, RowHistoryModel::kFirstField + rowhistory::Debit).data().toString(), QStringLiteral("1501 事業主貸"));
+    // F1, as every shown window gets it, shows the window's own help page.
+    bindHelpKey(*history);
+    QApplication::setActiveWindow(history);
+    QTest::keyClick(history->grid(), Qt::Key_F1);
+    EXPECT_TRUE(tolva::testing::shownHelpPage(history).endsWith(QStringLiteral("help/RowHistoryWindow.html")))
+        << tolva::testing::shownHelpPage(history).toStdString();
+    if (auto* help = history->findChild<HelpWindow*>())
+        help->close();
     history->close();
 
     // A number no history knows: the window says so.
