@@ -277,11 +277,14 @@ QVector<Entry> deletedRows(Database& db, const std::optional<QDate>& from, const
 {
     if (!db.hasTable(QString::fromLatin1(kTableName)))
         return {};
-    Statement ends = db.prepare(QStringLiteral("SELECT min(seq), max(seq) FROM shiwakeRireki"));
-    if (!ends.step() || ends.column(0).isNull())
+    // Each end alone: SQLite reads min() or max() of the key from the key's end only when it is
+    // the statement's one aggregate, and would read the whole history for both at once.
+    Statement firstRow = db.prepare(QStringLiteral("SELECT min(seq) FROM shiwakeRireki"));
+    Statement lastRow = db.prepare(QStringLiteral("SELECT max(seq) FROM shiwakeRireki"));
+    if (!firstRow.step() || firstRow.column(0).isNull() || !lastRow.step())
         return {};
-    const qint64 first = ends.columnInt(0);
-    const qint64 pastLast = ends.columnInt(1) + 1;
+    const qint64 first = firstRow.columnInt(0);
+    const qint64 pastLast = lastRow.columnInt(0) + 1;
     // The days become a range of seq, found in the primary key (a few dozen probes for
     // millions of rows), and only that range is read: a delete is found among the changes of
     // its days, not among the whole history. Whether a row was written again after its delete
