@@ -7,7 +7,6 @@
 #include "db/money.h"
 #include "db/textformat.h"
 
-
 namespace tolva::cli {
 
 namespace {
