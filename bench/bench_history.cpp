@@ -2,7 +2,8 @@
 // year over the generator's 150 accounts, and 1,000 rows written in one transaction as an
 // import writes them, each on books with the history and on a copy whose history triggers are
 // dropped (argument 1 and 0). The ratio of the two is the cost; the file's growth per row
-// written is a counter (bytesPerRow) of the 1,000-row benchmark.
+// written is a counter (bytesPerRow) of the 1,000-row benchmark. Then what reading it costs on
+// a history of a million changes: the rows deleted on a range of days, and one row's versions.
 //
 // Books of TOLVA_BENCH_ROWS rows (20,000 when not given) are generated once into a temporary
 // folder; every benchmark runs on a copy of its own.
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -184,6 +186,71 @@ void BM_NextStepsAfterImport(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NextStepsAfterImport)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Books whose history holds a million more changes (TOLVA_BENCH_HISTORY_ROWS), one a minute
+// from now on, every fiftieth a delete of a row not written again: what the window of the
+// deleted rows and a row's history read. Made once; they are only read.
+Database& longHistory()
+{
+    static QTemporaryDir dir;
+    static std::shared_ptr<Database> db = [] {
+        const QString from = generated().filePath(QStringLiteral("books"));
+        for (const QString& name : QDir(from).entryList(QDir::Files))
+            QFile::copy(QDir(from).filePath(name), QDir(dir.path()).filePath(name));
+        std::shared_ptr<Database> books = Database::forFolder(dir.path());
+        books->makeReadyForWriting();
+        bool ok = false;
+        qint64 rows = qEnvironmentVariable("TOLVA_BENCH_HISTORY_ROWS").toLongLong(&ok);
+        if (!ok || rows <= 0)
+            rows = 1000000;
+        Statement fill = books->prepare(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+            "INSERT INTO shiwakeRireki (changedAt, commandId, command, op, rowId, old_sDay, old_Lcode, old_Lgaku, old_Rcode, "
+            "old_Rgaku, old_Memo, new_sDay, new_Lcode, new_Lgaku, new_Rcode, new_Rgaku, new_Memo) "
+            "SELECT strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '+' || (i * 60) || ' seconds'), 1000000 + i, '仕訳入力（保存）', "
+            "CASE WHEN i % 50 = 0 THEN 'delete' ELSE 'update' END, 10000000 + i % 300000, '2025-06-01', '0411', 10000000, '1111', "
+            "10000000, 'memo', CASE WHEN i % 50 = 0 THEN NULL ELSE '2025-06-01' END, '0411', 10000000, '1111', 10000000, 'memo' "
+            "FROM n"));
+        fill.bind(1, QVariant(rows));
+        (void)fill.step();
+        return books;
+    }();
+    return *db;
+}
+
+// The local day of the newest change.
+QDate lastDayOfHistory(Database& db)
+{
+    Statement last = db.prepare(QStringLiteral("SELECT changedAt FROM shiwakeRireki ORDER BY seq DESC LIMIT 1"));
+    (void)last.step();
+    QDateTime at = QDateTime::fromString(last.column(0).toString(), Qt::ISODateWithMs);
+    return at.toLocalTime().date();
+}
+
+// The deleted rows' window: the last 30 days (argument 30) and every day (0) of the history.
+void BM_DeletedRows(benchmark::State& state)
+{
+    Database& db = longHistory();
+    const QDate last = lastDayOfHistory(db);
+    const std::optional<QDate> from = state.range(0) > 0 ? std::optional<QDate>(last.addDays(-state.range(0))) : std::nullopt;
+    const std::optional<QDate> to = state.range(0) > 0 ? std::optional<QDate>(last) : std::nullopt;
+    qint64 found = 0;
+    for (auto _ : state)
+        found = history::deletedRows(db, from, to).size();
+    state.counters["rows"] = double(found);
+}
+BENCHMARK(BM_DeletedRows)->Arg(30)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// A row's history, as its window reads it.
+void BM_RowHistory(benchmark::State& state)
+{
+    Database& db = longHistory();
+    qint64 found = 0;
+    for (auto _ : state)
+        found = history::read(db, {.rowId = 10000000 + 150, .from = std::nullopt, .to = std::nullopt}).size();
+    state.counters["versions"] = double(found);
+}
+BENCHMARK(BM_RowHistory)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,9 +7,6 @@
 #include "db/money.h"
 #include "db/textformat.h"
 
-#include <QDateTime>
-#include <QTimeZone>
-
 namespace tolva::cli {
 
 namespace {
@@ -43,29 +40,6 @@ QByteArray jsonValue(const QString& column, const QVariant& value)
     if (value.typeId() == QMetaType::LongLong)
         return QByteArray::number(value.toLongLong());
     return jsonString(value.toString());
-}
-
-QString operationCaption(const QString& operation)
-{
-    if (operation == u"insert")
-        return QStringLiteral("追加");
-    if (operation == u"update")
-        return QStringLiteral("変更");
-    if (operation == u"delete")
-        return QStringLiteral("削除");
-    if (operation == QLatin1String(history::kBaselineOperation))
-        return QStringLiteral("記録開始");
-    return operation;
-}
-
-// When, in the user's local time.
-QString localTime(const QString& utc)
-{
-    QDateTime at = QDateTime::fromString(utc, Qt::ISODateWithMs);
-    if (!at.isValid())
-        return utc;
-    at.setTimeZone(QTimeZone::utc());
-    return at.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
 // What the change did: the fields that changed, old → new; a row written or deleted whole.
@@ -122,8 +96,8 @@ int runHistory(const Invocation& invocation)
                          {QStringLiteral("仕訳番号"), TextTable::Align::Right},
                          {QStringLiteral("内容"), TextTable::Align::Left}});
         for (const history::Entry& e : entries)
-            table.addRow({QString::number(e.seq), localTime(e.changedAt), QString::number(e.commandId), e.command,
-                          operationCaption(e.operation), QString::number(e.rowId), changeText(e)});
+            table.addRow({QString::number(e.seq), history::localTime(e.changedAt), QString::number(e.commandId), e.command,
+                          history::operationCaption(e.operation), QString::number(e.rowId), changeText(e)});
         table.write();
         break;
     }

@@ -183,34 +183,24 @@ QStringList upgradeStatements()
     return statements;
 }
 
-QVector<Entry> read(Database& db, const Filter& filter)
+namespace {
+
+// The day a user names is a local day; the history keeps UTC.
+QString utcStartOf(const QDate& day)
+{
+    return QDateTime(day, QTime(0, 0), QTimeZone::systemTimeZone()).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+QString entryColumns()
+{
+    return QStringLiteral("seq, changedAt, commandId, command, op, rowId, %1, %2")
+        .arg(columnList(QStringLiteral("old_")), columnList(QStringLiteral("new_")));
+}
+
+// The rows of a statement that selects entryColumns().
+QVector<Entry> entriesOf(Statement& s)
 {
     QVector<Entry> entries;
-    if (!db.hasTable(QString::fromLatin1(kTableName)))
-        return entries;
-    QStringList conditions;
-    QVector<QVariant> values;
-    // The day a user names is a local day; the history keeps UTC.
-    const auto utc = [](const QDate& day) {
-        return QDateTime(day, QTime(0, 0), QTimeZone::systemTimeZone()).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-    };
-    if (filter.rowId) {
-        conditions << QStringLiteral("rowId = ?%1").arg(values.size() + 1);
-        values << QVariant(*filter.rowId);
-    }
-    if (filter.from) {
-        conditions << QStringLiteral("changedAt >= ?%1").arg(values.size() + 1);
-        values << QVariant(utc(*filter.from));
-    }
-    if (filter.to) {
-        conditions << QStringLiteral("changedAt < ?%1").arg(values.size() + 1);
-        values << QVariant(utc(filter.to->addDays(1)));
-    }
-    Statement s = db.prepare(QStringLiteral("SELECT seq, changedAt, commandId, command, op, rowId, %1, %2 FROM shiwakeRireki%3 ORDER BY seq")
-                                 .arg(columnList(QStringLiteral("old_")), columnList(QStringLiteral("new_")),
-                                      conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))));
-    for (int i = 0; i < values.size(); ++i)
-        s.bind(i + 1, values[i]);
     const int n = int(journalColumns().size());
     while (s.step()) {
         Entry e;
@@ -229,6 +219,119 @@ QVector<Entry> read(Database& db, const Filter& filter)
         entries << e;
     }
     return entries;
+}
+
+// The first seq at or after which every change was made at `bound` or later (UTC text), by
+// halving the range of seq: changedAt has no index, but seq is given in the order the changes
+// were made, so their times grow with it. Each probe is one step into the primary key. seq
+// has no gaps while nothing is rolled back, but a probe takes the next row that exists, so
+// gaps cost nothing.
+qint64 firstSeqAtOrAfter(Database& db, const QString& bound, qint64 low, qint64 high)
+{
+    Statement probe = db.prepare(QStringLiteral("SELECT seq, changedAt FROM shiwakeRireki WHERE seq >= ?1 ORDER BY seq LIMIT 1"));
+    // Every row below `low` was made before the bound; every row from `high` on at or after it.
+    while (low < high) {
+        const qint64 middle = low + (high - low) / 2;
+        probe.reset();
+        probe.bind(1, QVariant(middle));
+        if (!probe.step() || probe.columnInt(0) >= high) {
+            high = middle;
+        } else if (probe.column(1).toString() < bound) {
+            low = probe.columnInt(0) + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+} // namespace
+
+QVector<Entry> read(Database& db, const Filter& filter)
+{
+    if (!db.hasTable(QString::fromLatin1(kTableName)))
+        return {};
+    QStringList conditions;
+    QVector<QVariant> values;
+    if (filter.rowId) {
+        conditions << QStringLiteral("rowId = ?%1").arg(values.size() + 1);
+        values << QVariant(*filter.rowId);
+    }
+    if (filter.from) {
+        conditions << QStringLiteral("changedAt >= ?%1").arg(values.size() + 1);
+        values << QVariant(utcStartOf(*filter.from));
+    }
+    if (filter.to) {
+        conditions << QStringLiteral("changedAt < ?%1").arg(values.size() + 1);
+        values << QVariant(utcStartOf(filter.to->addDays(1)));
+    }
+    Statement s = db.prepare(QStringLiteral("SELECT %1 FROM shiwakeRireki%2 ORDER BY seq")
+                                 .arg(entryColumns(),
+                                      conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))));
+    for (int i = 0; i < values.size(); ++i)
+        s.bind(i + 1, values[i]);
+    return entriesOf(s);
+}
+
+QVector<Entry> deletedRows(Database& db, const std::optional<QDate>& from, const std::optional<QDate>& to)
+{
+    if (!db.hasTable(QString::fromLatin1(kTableName)))
+        return {};
+    // Each end alone: SQLite reads min() or max() of the key from the key's end only when it is
+    // the statement's one aggregate, and would read the whole history for both at once.
+    Statement firstRow = db.prepare(QStringLiteral("SELECT min(seq) FROM shiwakeRireki"));
+    Statement lastRow = db.prepare(QStringLiteral("SELECT max(seq) FROM shiwakeRireki"));
+    if (!firstRow.step() || firstRow.column(0).isNull() || !lastRow.step())
+        return {};
+    const qint64 first = firstRow.columnInt(0);
+    const qint64 pastLast = lastRow.columnInt(0) + 1;
+    // The days become a range of seq, found in the primary key (a few dozen probes for
+    // millions of rows), and only that range is read: a delete is found among the changes of
+    // its days, not among the whole history. Whether a row was written again after its delete
+    // is one look into shiwakeRireki_rowId (rowId, seq) per delete. A clock put back between
+    // two changes breaks the order of time and seq; changedAt is compared again on every row
+    // read, so nothing outside the days is listed, only a delete beside such a jump may be
+    // missed.
+    const QString fromUtc = from ? utcStartOf(*from) : QString();
+    const QString toUtc = to ? utcStartOf(to->addDays(1)) : QString();
+    const qint64 low = from ? firstSeqAtOrAfter(db, fromUtc, first, pastLast) : first;
+    const qint64 high = to ? firstSeqAtOrAfter(db, toUtc, low, pastLast) : pastLast;
+    if (low >= high)
+        return {};
+    Statement s = db.prepare(QStringLiteral(
+                                 "SELECT %1 FROM shiwakeRireki h WHERE h.seq >= ?1 AND h.seq < ?2 AND h.op = 'delete' "
+                                 "AND h.changedAt >= ?3 AND h.changedAt < ?4 "
+                                 "AND NOT EXISTS (SELECT 1 FROM shiwakeRireki later WHERE later.rowId = h.rowId AND later.seq > h.seq) "
+                                 "ORDER BY h.seq DESC")
+                                 .arg(entryColumns()));
+    s.bind(1, QVariant(low));
+    s.bind(2, QVariant(high));
+    // Text compares below every timestamp when no day is given, and "~" above every one.
+    s.bind(3, QVariant(fromUtc));
+    s.bind(4, QVariant(to ? toUtc : QStringLiteral("~")));
+    return entriesOf(s);
+}
+
+QString operationCaption(const QString& operation)
+{
+    if (operation == u"insert")
+        return QStringLiteral("追加");
+    if (operation == u"update")
+        return QStringLiteral("変更");
+    if (operation == u"delete")
+        return QStringLiteral("削除");
+    if (operation == QLatin1String(kBaselineOperation))
+        return QStringLiteral("記録開始");
+    return operation;
+}
+
+QString localTime(const QString& changedAt)
+{
+    QDateTime at = QDateTime::fromString(changedAt, Qt::ISODateWithMs);
+    if (!at.isValid())
+        return changedAt;
+    at.setTimeZone(QTimeZone::utc());
+    return at.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
 QStringList findings(Database& db)

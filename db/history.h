@@ -92,6 +92,16 @@ struct Filter {
 // The history rows that pass, oldest first. Books without a history give none.
 [[nodiscard]] QVector<Entry> read(Database& db, const Filter& filter);
 
+// The delete of every journal row deleted on the days from `from` to `to` (local days, either
+// open) and not written again since under its id: the rows the journal lost, newest delete
+// first. Reads only the history of those days, however long the history is.
+[[nodiscard]] QVector<Entry> deletedRows(Database& db, const std::optional<QDate>& from, const std::optional<QDate>& to);
+
+// An operation as a user reads it: 追加, 変更, 削除, 記録開始.
+[[nodiscard]] QString operationCaption(const QString& operation);
+// When a change was made (changedAt, UTC) in the user's local time, yyyy/MM/dd HH:mm:ss.
+[[nodiscard]] QString localTime(const QString& changedAt);
+
 // Where the history disagrees with the journal, empty when it agrees: the last recorded state
 // of each row must be the row as it is (and no row when it was last deleted), and every row
 // must have a history.

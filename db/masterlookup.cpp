@@ -56,6 +56,12 @@ std::optional<ChartEntry> findChartEntry(Query& query, const QString& code)
     return entry;
 }
 
+std::optional<QString> findUseName(Query& query, const QString& code)
+{
+    const auto row = firstRow(query, QStringLiteral("select Name from yoto where code=:pcode"), code, 1);
+    return row ? std::optional<QString>(row->at(0)) : std::nullopt;
+}
+
 std::optional<QString> findUseCategoryName(Query& query, const QString& code)
 {
     const auto row = firstRow(query, QStringLiteral("select Name from kubun where code=:pcode"), code, 1);

@@ -28,6 +28,9 @@ struct ChartEntry {
 // when the category, the account or the sub-account it names is missing from the masters.
 [[nodiscard]] std::optional<ChartEntry> findChartEntry(Query& query, const QString& code);
 
+// The name of a use (`yoto`), or nothing when there is no such code.
+[[nodiscard]] std::optional<QString> findUseName(Query& query, const QString& code);
+
 // The name of a category of a use (`kubun`), or nothing when there is no such code.
 [[nodiscard]] std::optional<QString> findUseCategoryName(Query& query, const QString& code);
 

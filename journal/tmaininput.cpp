@@ -10,7 +10,9 @@
 #include "db/programstate.h"
 #include "db/tdm01keiri.h"
 #include "db/textformat.h"
+#include "journal/deletedrowswindow.h"
 #include "journal/journallistmodel.h"
+#include "journal/rowhistorywindow.h"
 #include "ui/actionguard.h"
 #include "ui/closequestion.h"
 #include "ui/dbcontrols.h"
@@ -28,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -100,6 +103,9 @@ TMainInput::TMainInput(Tdm01Keiri& dm, QWidget* owner) : QDialog(owner), dm_(dm)
         if (!guarded(this, [&] { moveToListRow(row); }))
             selectPanelRowInList();
     });
+    c_.list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c_.list, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { guarded(this, [&] { showListMenu(position); }); });
     layout->addWidget(c_.list, 1);
 
     c_.statusBar = new QStatusBar(this);
@@ -258,6 +264,40 @@ void TMainInput::SpeedButton3Click()
 {
     Tfn21biko phrases(dm_, this);
     phrases.exec();
+}
+
+void TMainInput::showCurrentRowHistory()
+{
+    Table& t = dm_.t01keiri;
+    if (!t.isActive() || t.isEmpty() || t.state() == Dataset::State::Insert) {
+        prompter().information(this, QStringLiteral("保存した仕訳を選んでから履歴を表示してください。保存していない行には履歴がありません。"));
+        return;
+    }
+    openRowHistory(t.databaseName(), t.fieldByName(QStringLiteral("id")).asInteger(), this);
+}
+
+void TMainInput::showDeletedRows()
+{
+    openDeletedRows(dm_.t01keiri.databaseName(), this);
+}
+
+void TMainInput::showListMenu(const QPoint& position)
+{
+    const QModelIndex index = c_.list->indexAt(position);
+    if (!index.isValid())
+        return;
+    const qint64 id = listModel_->idAt(index.row());
+    if (id <= 0)
+        return;
+    // Shown without waiting, so that nothing of the window's waits on it; gone once closed.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("JournalListMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString folder = dm_.t01keiri.databaseName();
+    QAction* history = menu->addAction(QStringLiteral("履歴(&H)…"));
+    history->setStatusTip(QStringLiteral("NO.%1 の変更履歴を表示します。").arg(id));
+    connect(history, &QAction::triggered, this, [this, folder, id] { guarded(this, [&] { openRowHistory(folder, id, this); }); });
+    menu->popup(c_.list->viewport()->mapToGlobal(position));
 }
 
 void TMainInput::N6Click()

@@ -57,6 +57,8 @@ public:
     void N8Click();            // 仕訳（細目）
     void PrintJournalSelection(const QString& report);
     void DBGrid1DblClick(int row);
+    void showCurrentRowHistory();  // 編集 → 履歴: the history of the panel's row
+    void showDeletedRows();        // 編集 → 削除された仕訳
     void DateTimePicker1Exit();
     void DBEdit3Enter();  // the debit amount box got the focus
     void DBEdit4Enter();  // the credit amount box got the focus
@@ -118,6 +120,10 @@ public:
 
         QTableView* list = nullptr;
         QStatusBar* statusBar = nullptr;
+        // The menu 編集: the commands on the journal's rows and their history.
+        QMenu* editMenu = nullptr;
+        QAction* history = nullptr;
+        QAction* deletedRows = nullptr;
     };
     [[nodiscard]] const Controls& controls() const { return c_; }
     [[nodiscard]] JournalListModel* listModel() const { return listModel_; }
@@ -167,6 +173,8 @@ private:
     void takeStep(bool undoing);
     // The two actions named after the commands they would take, or disabled.
     void updateStepActions();
+    // The list's context menu at `position` (of its viewport): the commands on the row there.
+    void showListMenu(const QPoint& position);
 
     Tdm01Keiri& dm_;
     Controls c_;

@@ -517,22 +517,29 @@ void TMainInput::buildMenus(QWidget* menuHost)
     view->addSeparator();
     add(view, QStringLiteral("閉じる(&X)"), QStringLiteral("仕訳処理の終了"), {}, [this] { reject(); });
 
-    QMenu* edit = bar->addMenu(QStringLiteral("編集(&E)"));
-    edit->setObjectName(QStringLiteral("editMenu"));
-    hint(edit);
-    undoAction_ = add(edit, QStringLiteral("元に戻す(&U)"), QStringLiteral("仕訳を変えた最後の操作を、すべての行まとめて取り消します。"),
+    // The commands on the journal's rows beyond the navigator's: taking the last command back,
+    // and what the history keeps of the rows.
+    c_.editMenu = bar->addMenu(QStringLiteral("編集(&E)"));
+    c_.editMenu->setObjectName(QStringLiteral("editMenu"));
+    hint(c_.editMenu);
+    undoAction_ = add(c_.editMenu, QStringLiteral("元に戻す(&U)"), QStringLiteral("仕訳を変えた最後の操作を、すべての行まとめて取り消します。"),
                       QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoClick(); });
     undoAction_->setObjectName(QStringLiteral("undoAction"));
-    redoAction_ = add(edit, QStringLiteral("やり直し(&R)"), QStringLiteral("最後に元に戻した操作を、もう一度行います。"),
+    redoAction_ = add(c_.editMenu, QStringLiteral("やり直し(&R)"), QStringLiteral("最後に元に戻した操作を、もう一度行います。"),
                       QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redoClick(); });
     redoAction_->setObjectName(QStringLiteral("redoAction"));
     // The names of the steps are read when the menu opens; closed, the keys stay live and a
     // step with nothing to take says so.
-    connect(edit, &QMenu::aboutToShow, this, [this] { guarded(this, [&] { updateStepActions(); }); });
-    connect(edit, &QMenu::aboutToHide, this, [this] {
+    connect(c_.editMenu, &QMenu::aboutToShow, this, [this] { guarded(this, [&] { updateStepActions(); }); });
+    connect(c_.editMenu, &QMenu::aboutToHide, this, [this] {
         undoAction_->setEnabled(true);
         redoAction_->setEnabled(true);
     });
+    c_.editMenu->addSeparator();
+    c_.history = add(c_.editMenu, QStringLiteral("履歴(&H)…"), QStringLiteral("表示中の仕訳の変更履歴（いつ、どのコマンドで、どの項目が変わったか）を表示します。"),
+                     QKeySequence(Qt::CTRL | Qt::Key_H), [this] { showCurrentRowHistory(); });
+    c_.deletedRows = add(c_.editMenu, QStringLiteral("削除された仕訳(&D)…"), QStringLiteral("削除した日の範囲で、削除された仕訳を一覧にします。"), {},
+                         [this] { showDeletedRows(); });
 
     QMenu* modes = bar->addMenu(QStringLiteral("処理ﾓｰﾄﾞ"));
     modes->setStatusTip(QStringLiteral("追加の場合の処理ﾓｰﾄﾞの切り替え"));

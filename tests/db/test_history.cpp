@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -232,4 +234,73 @@ TEST(History, BooksOfTheLayoutBeforeStartTheirHistoryWithEveryRowTheyHold)
     db->exec(QStringLiteral("DELETE FROM shiwake WHERE id = 1"));
     EXPECT_EQ(history::read(*db, {.rowId = 1}).last().commandId, 1);
     EXPECT_EQ(history::findings(*db), QStringList());
+}
+
+TEST(History, TheDeletedRowsAreThoseLastDeletedOnTheDaysAsked)
+{
+    TestDataFolder folder;
+    auto db = Database::forFolder(folder.path());
+    ASSERT_TRUE(history::read(*db, {}).isEmpty());
+    // A history of three months, written as it would have been on those days (times in UTC;
+    // the tests run in Japan, 9 hours ahead): a change of row 1 every noon, among them the
+    // deletes to find. Row 12 is written again the day after its delete, row 13 too and then
+    // deleted once more; row 14 is deleted at 05:00 of 1 March in Japan, still February in UTC.
+    struct Change {
+        QString at;
+        const char* op;
+        qint64 rowId;
+    };
+    std::vector<Change> changes;
+    for (QDate day(2026, 1, 1); day <= QDate(2026, 3, 31); day = day.addDays(1))
+        changes.push_back({day.toString(Qt::ISODate) + QStringLiteral("T03:00:00.000Z"), "update", 1});
+    const std::vector<Change> deletes = {
+        {QStringLiteral("2026-02-01T04:00:00.000Z"), "delete", 10}, {QStringLiteral("2026-02-10T04:00:00.000Z"), "delete", 11},
+        {QStringLiteral("2026-02-10T05:00:00.000Z"), "delete", 12}, {QStringLiteral("2026-02-11T04:00:00.000Z"), "insert", 12},
+        {QStringLiteral("2026-02-20T04:00:00.000Z"), "delete", 13}, {QStringLiteral("2026-02-21T04:00:00.000Z"), "insert", 13},
+        {QStringLiteral("2026-02-28T20:00:00.000Z"), "delete", 14}, {QStringLiteral("2026-03-01T04:00:00.000Z"), "delete", 13},
+    };
+    changes.insert(changes.end(), deletes.begin(), deletes.end());
+    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.at < b.at; });
+    {
+        Transaction transaction(*db);
+        Statement insert = db->prepare(QStringLiteral(
+            "INSERT INTO shiwakeRireki (changedAt, commandId, command, op, rowId, old_Memo, new_Memo) VALUES (?1, 1, '仕訳削除', ?2, ?3, 'before', ?4)"));
+        for (const Change& c : changes) {
+            insert.reset();
+            insert.bind(1, c.at);
+            insert.bind(2, QString::fromLatin1(c.op));
+            insert.bind(3, QVariant(c.rowId));
+            insert.bind(4, QString::fromLatin1(c.op) == u"delete" ? QVariant() : QVariant(QStringLiteral("after")));
+            (void)insert.step();
+        }
+        transaction.commit();
+    }
+
+    const auto day = [](int month, int d) { return std::optional<QDate>(QDate(2026, month, d)); };
+    const struct {
+        const char* what;
+        std::optional<QDate> from, to;
+        std::vector<qint64> rows;  // newest delete first
+    } cases[] = {
+        {"one day", day(2, 1), day(2, 1), {10}},
+        {"a month: rows written again since are not deleted", day(2, 1), day(2, 28), {11, 10}},
+        {"a day of Japan that began on the day before in UTC", day(3, 1), day(3, 1), {13, 14}},
+        {"the day a row was written again", day(2, 11), day(2, 11), {}},
+        {"days after the history", day(4, 1), day(4, 30), {}},
+        {"days before the history", QDate(2025, 12, 1), QDate(2025, 12, 31), {}},
+        {"from a day on", day(3, 1), std::nullopt, {13, 14}},
+        {"up to a day", std::nullopt, day(2, 5), {10}},
+        {"every day", std::nullopt, std::nullopt, {13, 14, 11, 10}},
+        {"the days reversed", day(2, 28), day(2, 1), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<qint64> rows;
+        for (const history::Entry& e : history::deletedRows(*db, c.from, c.to)) {
+            EXPECT_EQ(e.operation, QStringLiteral("delete"));
+            EXPECT_EQ(e.before.value(history::journalColumns().indexOf(QStringLiteral("Memo"))), QVariant(QStringLiteral("before")));
+            rows.push_back(e.rowId);
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
 }
