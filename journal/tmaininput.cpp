@@ -383,7 +383,10 @@ void TMainInput::dsT01keiriDataChange()
         const qint64 number = t.isEmpty() || t.state() == Dataset::State::Insert
                                   ? 0
                                   : t.fieldByName(QStringLiteral("id")).asString().toLongLong(&isNumber);
-        if (isNumber && number > 0 && !followingList_)
+        // The journal's last row deleted leaves no row to refresh for, and a list still
+        // showing it.
+        const bool emptied = t.isEmpty() && t.state() != Dataset::State::Insert;
+        if (((isNumber && number > 0) || emptied) && !followingList_)
             RefreshJournalList();
         else if (!followingList_)
             selectPanelRowInList();  // a new row is in no list: nothing stays highlighted

@@ -346,6 +346,18 @@ TEST_F(JournalWindow, DeletingAndClosingWithAPendingRow)
     window->DBGrid1DblClick(1);
     EXPECT_EQ(journal().fieldByName("id").asInteger(), 1);
 
+    // The journal's last rows deleted: the list is empty too.
+    prompts.answers = {true, true};
+    ui().navigator->click(DbNavigator::Delete);
+    ui().navigator->click(DbNavigator::Delete);
+    EXPECT_EQ(journal().recordCount(), 0);
+    EXPECT_EQ(listedIds(), QList<qint64>());
+    prompts.answers = {true};
+    window->undoClick();
+    EXPECT_EQ(listedIds(), (QList<qint64>{2}));
+    window->undoClick();
+    EXPECT_EQ(listedIds(), (QList<qint64>{2, 1}));
+
     ui().navigator->click(DbNavigator::Insert);
     type(ui().memo, QStringLiteral("書きかけ"));
     prompts.choices = {Prompter::Answer::No};  // 保存しますか？ いいえ
