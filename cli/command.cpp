@@ -184,7 +184,7 @@ Books::Books(const QString& folder, Opening opening, Purpose purpose) : folder_(
         // A verb that writes brings older books to this program's layout first, as the
         // program does at start; one that only reads leaves them as they are, and books that
         // can only be read are never changed.
-        if (opening == Opening::Full && !db->readOnly())
+        if ((opening == Opening::Full || opening == Opening::Writing) && !db->readOnly())
             db->makeReadyForWriting();
     }
     state_.dataFolder = folder;

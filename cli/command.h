@@ -91,6 +91,10 @@ public:
     enum class Opening {
         Reading,   // the checks the program makes at start (the full one after an unclean end)
         Full,      // every page read for damage first, for a command that writes much
+        // The checks of start, as Reading; then older books brought to this program's layout
+        // (and the kept counts put right after an unclean end) before the command writes.
+        // What the writing verbs open with: their cost does not grow with the books.
+        Writing,
         LockOnly,  // the books are not opened (a check or a restore opens them itself)
     };
     // Whether the command changes the books (or writes into their folder).

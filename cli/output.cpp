@@ -74,17 +74,21 @@ TextTable::TextTable(QList<Column> columns) : columns_(std::move(columns))
         widths_ << displayWidth(column.title);
 }
 
+int TextTable::clean(QString& cell)
+{
+    for (QChar ch : std::as_const(cell)) {
+        if (ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() < 0xa0) || ch.unicode() == 0x2028 || ch.unicode() == 0x2029) {
+            cell = textformat::withoutControlCharacters(cell);
+            break;
+        }
+    }
+    return displayWidth(cell);
+}
+
 void TextTable::addRow(QStringList cells)
 {
     for (qsizetype c = 0; c < cells.size(); ++c) {
-        QString& cell = cells[c];
-        for (QChar ch : std::as_const(cell)) {
-            if (ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() < 0xa0) || ch.unicode() == 0x2028 || ch.unicode() == 0x2029) {
-                cell = textformat::withoutControlCharacters(cell);
-                break;
-            }
-        }
-        const int width = displayWidth(cell);
+        const int width = clean(cells[c]);
         cellWidths_ << width;
         if (c < widths_.size())
             widths_[c] = qMax(widths_[c], width);
@@ -93,44 +97,86 @@ void TextTable::addRow(QStringList cells)
     rows_ << std::move(cells);
 }
 
-template <typename Sink>
-void TextTable::renderInto(Sink&& sink) const
+void TextTable::formatLine(const QStringList& cells, const int* cellWidths, QString& out) const
 {
-    QString out;
-    auto line = [&](const QStringList& cells, const int* cellWidths) {
-        out.clear();
-        for (int c = 0; c < columns_.size(); ++c) {
-            if (c > 0)
-                out += QStringLiteral("  ");
-            if (c >= cells.size()) {
-                out += QString(widths_[c], u' ');
-                continue;
-            }
-            const int blanks = qMax(0, widths_[c] - cellWidths[c]);
-            if (columns_[c].align == Align::Right) {
-                out.append(QString(blanks, u' ')).append(cells[c]);
-            } else {
-                out.append(cells[c]).append(QString(blanks, u' '));
-            }
+    out.clear();
+    for (int c = 0; c < columns_.size(); ++c) {
+        if (c > 0)
+            out += QStringLiteral("  ");
+        if (c >= cells.size()) {
+            out += QString(widths_[c], u' ');
+            continue;
         }
-        while (out.endsWith(u' '))
-            out.chop(1);
-        out += u'\n';
-        sink(out);
-    };
+        const int blanks = qMax(0, widths_[c] - cellWidths[c]);
+        if (columns_[c].align == Align::Right) {
+            out.append(QString(blanks, u' ')).append(cells[c]);
+        } else {
+            out.append(cells[c]).append(QString(blanks, u' '));
+        }
+    }
+    while (out.endsWith(u' '))
+        out.chop(1);
+    out += u'\n';
+}
+
+QString TextTable::headText() const
+{
     QStringList titles;
     QList<int> titleWidths;
     for (const Column& column : columns_) {
         titles << column.title;
         titleWidths << displayWidth(column.title);
     }
-    line(titles, titleWidths.constData());
+    QString head;
+    formatLine(titles, titleWidths.constData(), head);
     int total = 0;
     for (int w : widths_)
         total += w;
-    sink(QString(total + 2 * qMax<qsizetype>(0, widths_.size() - 1), u'-') + u'\n');
-    for (qsizetype r = 0; r < rows_.size(); ++r)
-        line(rows_[r], cellWidths_.constData() + rowStarts_[r]);
+    return head + QString(total + 2 * qMax<qsizetype>(0, widths_.size() - 1), u'-') + u'\n';
+}
+
+template <typename Sink>
+void TextTable::renderInto(Sink&& sink) const
+{
+    sink(headText());
+    QString out;
+    for (qsizetype r = 0; r < rows_.size(); ++r) {
+        formatLine(rows_[r], cellWidths_.constData() + rowStarts_[r], out);
+        sink(out);
+    }
+}
+
+void TextTable::measure(QStringList cells)
+{
+    for (qsizetype c = 0; c < cells.size() && c < widths_.size(); ++c)
+        widths_[c] = qMax(widths_[c], clean(cells[c]));
+}
+
+void TextTable::writeHead()
+{
+    pending_ += headText().toUtf8();
+}
+
+void TextTable::writeRow(QStringList cells)
+{
+    int cellWidths[64];
+    const qsizetype n = qMin<qsizetype>(cells.size(), 64);
+    for (qsizetype c = 0; c < n; ++c)
+        cellWidths[c] = clean(cells[c]);
+    cells.resize(n);
+    QString out;
+    formatLine(cells, cellWidths, out);
+    pending_ += out.toUtf8();
+    if (pending_.size() >= (1 << 20) - 4096) {
+        writeOut(pending_);
+        pending_.clear();
+    }
+}
+
+void TextTable::flush()
+{
+    writeOut(pending_);
+    pending_.clear();
 }
 
 QString TextTable::render() const

@@ -35,16 +35,30 @@ public:
     // The same onto standard output, a piece at a time.
     void write() const;
 
+    // A table too long to hold: every row is measured first, then the head and each row are
+    // written as they come a second time (then flush). The widths are those measured; nothing
+    // of the rows is kept.
+    void measure(QStringList cells);
+    void writeHead();
+    void writeRow(QStringList cells);
+    void flush();
+
 private:
     // Renders the titles, the rule and every row, handing the text over in pieces.
     template <typename Sink>
     void renderInto(Sink&& sink) const;
+    // One line of cells of those widths, aligned to the table's.
+    void formatLine(const QStringList& cells, const int* cellWidths, QString& out) const;
+    [[nodiscard]] QString headText() const;
+    // Control characters out of a cell (they would break the lines), and its width.
+    static int clean(QString& cell);
 
     QList<Column> columns_;
     QList<QStringList> rows_;
     QList<int> widths_;      // the widest cell of each column so far
     QList<int> cellWidths_;  // every cell's width, row after row
     QList<qsizetype> rowStarts_;
+    QByteArray pending_;  // written rows not yet handed to standard output
 };
 
 // What a verb writes for programs and people.

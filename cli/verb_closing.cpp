@@ -65,7 +65,7 @@ int runYearTotals(const Invocation& invocation)
     invocation.expectPositional({});
     const OutputChoice output = outputChoice(invocation);
     const std::optional<int> year = requestedYear(invocation);
-    Books books(invocation.dataFolder(), Books::Opening::Full, Books::Purpose::Writing);
+    Books books(invocation.dataFolder(), Books::Opening::Writing, Books::Purpose::Writing);
     const FiscalPeriod period = yearPeriod(year, books);
     const YearEndAggregation result = aggregateYearEnd(*Database::forFolder(books.folder()), period);
     if (output.format == Format::Json) {
@@ -83,7 +83,7 @@ int runClosingTransfersVerb(const Invocation& invocation)
 {
     invocation.expectPositional({});
     const std::optional<int> year = requestedYear(invocation);
-    Books books(invocation.dataFolder(), Books::Opening::Full, Books::Purpose::Writing);
+    Books books(invocation.dataFolder(), Books::Opening::Writing, Books::Purpose::Writing);
     const FiscalPeriod period = yearPeriod(year, books);
     const ClosingTransfers result = runClosingTransfers(
         *Database::forFolder(books.folder()), period, BackupRequest{backupFolder(books.folder()), QDateTime::currentDateTime(), 10});
@@ -179,7 +179,7 @@ int runAggregate(const Invocation& invocation)
     const Invocation::DateRange given = invocation.dateRange();
     if (!given.from || !given.to)
         throw UsageError(QStringLiteral("集計する期間を --from と --to で指定してください。"));
-    Books books(invocation.dataFolder(), Books::Opening::Full);
+    Books books(invocation.dataFolder(), Books::Opening::Writing);
     const PeriodAggregation result =
         aggregatePeriod(*Database::forFolder(books.folder()), DateRange{*given.from, *given.to}, QDateTime::currentDateTime());
     // On books that can only be read the sums are made in memory (Database::workTables).

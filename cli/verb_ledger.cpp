@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <functional>
+
 namespace tolva::cli {
 
 namespace {
@@ -49,39 +51,67 @@ const char* kindName(ChartEntry::Level level)
     return "subAccount";
 }
 
-void printText(const BuiltLedger& built)
+// The ledger as the verb reads it: the entry and range asked for, its lines read from the
+// books as they are written out, never all held (a ten-year ledger has hundreds of thousands).
+struct LedgerSource {
+    ChartEntry entry;
+    FiscalPeriod range;
+    LedgerRequest request;
+    QString folder;
+
+    LedgerTotals stream(const std::function<void(LedgerLine&&)>& take) const
+    {
+        LedgerTotals totals;
+        streamLedger(folder, request, totals, take);
+        return totals;
+    }
+};
+
+LedgerSource source(Books& books, const QString& code, const Invocation::DateRange& given)
+{
+    LedgerSource s;
+    s.entry = chartEntry(books, QStringLiteral("元帳"), code);
+    s.range = books.range(given);
+    s.request = ledgerRequestFor(s.entry, s.range.start, s.range.end);
+    s.folder = books.folder();
+    return s;
+}
+
+void printText(const LedgerSource& ledger)
 {
     QList<TextTable::Column> columns;
     for (int c = 0; c < kLedgerColumns; ++c) {
         const bool right = c == 3 || c == 4 || c == 5 || c == 7;
         columns << TextTable::Column{ledgerTitles()[c], right ? TextTable::Align::Right : TextTable::Align::Left};
     }
+    // The columns are as wide as their widest cell: the lines are read once to measure them
+    // and once more to write them (the books are locked in between).
     TextTable table(columns);
-    for (const LedgerLine& line : built.ledger.lines)
-        table.addRow(ledgerCells(line));
-    writeOut(ledgerExportTitle(built.entry) + u'\n' + ledgerExportPeriodLine(built.range.start, built.range.end) + QStringLiteral("\n\n"));
-    table.write();
-    writeOut(u'\n' + ledgerStatusText(built.ledger.totals) + u'\n');
+    (void)ledger.stream([&](LedgerLine&& line) { table.measure(ledgerCells(line)); });
+    writeOut(ledgerExportTitle(ledger.entry) + u'\n' + ledgerExportPeriodLine(ledger.range.start, ledger.range.end) + QStringLiteral("\n\n"));
+    table.writeHead();
+    const LedgerTotals totals = ledger.stream([&](LedgerLine&& line) { table.writeRow(ledgerCells(line)); });
+    table.flush();
+    writeOut(u'\n' + ledgerStatusText(totals) + u'\n');
 }
 
-void printCsv(const BuiltLedger& built, bool utf8)
+void printCsv(const LedgerSource& ledger, bool utf8)
 {
     CsvOut out(utf8);
     out.row(ledgerTitles());
-    for (const LedgerLine& line : built.ledger.lines)
-        out.row(ledgerCells(line));
+    (void)ledger.stream([&](LedgerLine&& line) { out.row(ledgerCells(line)); });
 }
 
-void printJson(const BuiltLedger& built)
+void printJson(const LedgerSource& ledger)
 {
-    const Ledger& ledger = built.ledger;
-    QByteArray json = "{\"title\":" + jsonString(ledgerExportTitle(built.entry)) + ",\"code\":" + jsonString(built.entry.code)
-                      + ",\"kind\":\"" + kindName(built.entry.level) + "\",\"debitType\":"
-                      + (built.entry.side == SideCode::Debit ? "true" : "false") + ",\"from\":" + jsonDate(built.range.start)
-                      + ",\"to\":" + jsonDate(built.range.end) + ",\"lines\":[";
-    for (qsizetype i = 0; i < ledger.lines.size(); ++i) {
-        const LedgerLine& line = ledger.lines[i];
-        json += (i ? ",\n" : "\n");
+    QByteArray json = "{\"title\":" + jsonString(ledgerExportTitle(ledger.entry)) + ",\"code\":" + jsonString(ledger.entry.code)
+                      + ",\"kind\":\"" + kindName(ledger.entry.level) + "\",\"debitType\":"
+                      + (ledger.entry.side == SideCode::Debit ? "true" : "false") + ",\"from\":" + jsonDate(ledger.range.start)
+                      + ",\"to\":" + jsonDate(ledger.range.end) + ",\"lines\":[";
+    bool first = true;
+    const LedgerTotals totals = ledger.stream([&](LedgerLine&& line) {
+        json += (first ? "\n" : ",\n");
+        first = false;
         json += "{\"date\":" + jsonDate(line.date) + ",\"description\":" + jsonString(line.description)
                 + ",\"kubun\":" + jsonString(line.kubunName) + ",\"id\":" + QByteArray::number(line.id)
                 + ",\"debit\":" + jsonAmount(line.debit) + ",\"credit\":" + jsonAmount(line.credit)
@@ -90,9 +120,9 @@ void printJson(const BuiltLedger& built)
             writeOut(json);
             json.clear();
         }
-    }
-    json += "],\"totals\":{\"debit\":" + jsonAmount(ledger.totals.debit) + ",\"credit\":" + jsonAmount(ledger.totals.credit)
-            + ",\"balance\":" + jsonAmount(ledger.totals.balance) + "}}\n";
+    });
+    json += "],\"totals\":{\"debit\":" + jsonAmount(totals.debit) + ",\"credit\":" + jsonAmount(totals.credit)
+            + ",\"balance\":" + jsonAmount(totals.balance) + "}}\n";
     writeOut(json);
 }
 
@@ -103,13 +133,12 @@ int runLedger(const Invocation& invocation)
     requireChartCodeLength(QStringLiteral("元帳"), code);
     const OutputChoice output = outputChoice(invocation);
     const Invocation::DateRange given = invocation.dateRange();
-
     Books books(invocation.dataFolder());
-    const BuiltLedger built = build(books, code, given);
+    const LedgerSource ledger = source(books, code, given);
     switch (output.format) {
-    case Format::Text: printText(built); break;
-    case Format::Csv: printCsv(built, output.utf8); break;
-    case Format::Json: printJson(built); break;
+    case Format::Text: printText(ledger); break;
+    case Format::Csv: printCsv(ledger, output.utf8); break;
+    case Format::Json: printJson(ledger); break;
     }
     return kOk;
 }

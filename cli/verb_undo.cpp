@@ -33,7 +33,7 @@ int runStep(const Invocation& invocation, bool undoing)
 {
     invocation.expectPositional({});
     const OutputChoice output = outputChoice(invocation, false);
-    Books books(invocation.dataFolder(), Books::Opening::Reading, Books::Purpose::Writing);
+    Books books(invocation.dataFolder(), Books::Opening::Writing, Books::Purpose::Writing);
     Database& db = *Database::forFolder(books.folder());
     history::StepResult result;
     try {

@@ -95,7 +95,17 @@ struct LedgerRow {
     QString lbun, lkamoku, lskamoku, rbun, rkamoku, rskamoku;
 };
 
-void addLine(Ledger& ledger, const LedgerRequest& request, const LedgerRow& row)
+// Where the lines go as they are read; the totals move with every line.
+struct LineSink {
+    LedgerTotals& totals;
+    const std::function<void(LedgerLine&&)>& take;
+    // Lines already handed over by a reading that gave up part way: the reading after it
+    // skips as many, since it reads the same rows in the same order.
+    qint64 toSkip = 0;
+    qint64 handed = 0;
+};
+
+void addLine(LineSink& sink, const LedgerRequest& request, const LedgerRow& row)
 {
     LedgerLine line;
     line.id = row.id;
@@ -127,7 +137,7 @@ void addLine(Ledger& ledger, const LedgerRequest& request, const LedgerRow& row)
         c = row.rgaku;
         line.credit = c;
     }
-    LedgerTotals& totals = ledger.totals;
+    LedgerTotals& totals = sink.totals;
     totals.debit += d;
     totals.credit += c;
     if (request.debitType) {
@@ -138,7 +148,12 @@ void addLine(Ledger& ledger, const LedgerRequest& request, const LedgerRow& row)
         line.side = totals.balance > Money() ? BalanceSide::Credit : BalanceSide::Debit;
     }
     line.balance = totals.balance;
-    ledger.lines.append(std::move(line));
+    if (sink.toSkip > 0) {
+        --sink.toSkip;
+        return;
+    }
+    ++sink.handed;
+    sink.take(std::move(line));
 }
 
 // code -> name of a master, as the statement's LEFT JOIN on the master's key finds it.
@@ -167,7 +182,7 @@ bool readNames(Database& db, const char* sql, Names& names)
 // Those read the same either way, and the masters' keys are unique, so each join finds at
 // most the one name looked up here. Anything else answers false: the ledger is then read
 // again through a query, whose conversions are the program's one definition of them.
-bool buildStraight(Database& db, const LedgerRequest& request, Ledger& ledger)
+bool buildStraight(Database& db, const LedgerRequest& request, LineSink& ledger)
 {
     Names categories, accounts, subAccounts, uses;
     if (!readNames(db, "SELECT code, Name FROM Bunrui", categories) || !readNames(db, "SELECT code, kamoku FROM Kamoku", accounts)
@@ -242,7 +257,7 @@ bool buildStraight(Database& db, const LedgerRequest& request, Ledger& ledger)
 
 // The same lines through a one-way query of the statement: every conversion as the dataset
 // layer makes it, no row kept once it has been read.
-void buildThroughQuery(const QString& folder, const LedgerRequest& request, Ledger& ledger)
+void buildThroughQuery(const QString& folder, const LedgerRequest& request, LineSink& ledger)
 {
     Query query(QStringLiteral("q13motochou"));
     query.setDatabaseName(folder);
@@ -322,12 +337,23 @@ void buildLedger(Query& query, const LedgerRequest& request, Ledger& ledger)
 
     // The lines are read once, by a statement of their own, and held once: the query is left
     // open on its first row for whoever reads it next, and reads no further unless asked.
-    if (!buildStraight(*Database::forFolder(query.databaseName()), request, ledger)) {
-        ledger = Ledger{};
-        buildThroughQuery(query.databaseName(), request, ledger);
-    }
+    streamLedger(query.databaseName(), request, ledger.totals, [&ledger](LedgerLine&& line) { ledger.lines.append(std::move(line)); });
     query.open();
     query.first();
+}
+
+void streamLedger(const QString& folder, const LedgerRequest& request, LedgerTotals& totals,
+                  const std::function<void(LedgerLine&&)>& take)
+{
+    totals = LedgerTotals{};
+    LineSink sink{totals, take};
+    if (buildStraight(*Database::forFolder(folder), request, sink))
+        return;
+    // Read again from the start through a query; the lines already handed over are not
+    // handed over twice.
+    totals = LedgerTotals{};
+    LineSink again{totals, take, sink.handed};
+    buildThroughQuery(folder, request, again);
 }
 
 Ledger buildLedger(Query& query, const LedgerRequest& request)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tolva {
@@ -82,6 +83,13 @@ struct Ledger {
 // (which is thrown) leaves the lines and totals read so far.
 void buildLedger(Query& query, const LedgerRequest& request, Ledger& ledger);
 [[nodiscard]] Ledger buildLedger(Query& query, const LedgerRequest& request);
+
+// The same lines of the books in `folder`, each handed to `take` as it is read and kept by
+// nobody here: a ten-year ledger written out line by line needs memory for one line, not for
+// all of them. `totals` are those after the last line handed over (an error of the store
+// part way through is thrown, leaving the totals of the lines read so far).
+void streamLedger(const QString& folder, const LedgerRequest& request, LedgerTotals& totals,
+                  const std::function<void(LedgerLine&&)>& take);
 
 // The text of the grid and of the export, which are the same.
 inline constexpr int kLedgerColumns = 8;

@@ -295,9 +295,8 @@ TEST_F(CliBooks, AnAmountChangedOnTheDiskStopsEveryVerbThatReadsItAndFailsTheChe
     for (const QStringList& arguments : readers) {
         const CliRun run = cli(arguments);
         EXPECT_EQ(run.exitCode, 1) << arguments.join(u' ').toStdString();
-        // The aggregation writes its sums, so it reads every page before it begins.
-        const QString message = arguments.first() == u"aggregate" ? QStringLiteral("は壊れているため、開けません")
-                                                                   : QStringLiteral("データベースが壊れています（");
+        // The aggregation too finds the page it reads damaged, and writes none of its sums.
+        const QString message = QStringLiteral("データベースが壊れています（");
         EXPECT_TRUE(run.errText().contains(message)) << arguments.join(u' ').toStdString() << ": " << run.errText().toStdString();
         EXPECT_TRUE(run.errText().contains(QStringLiteral("8202")) || run.errText().contains(QStringLiteral("チェックサム")))
             << run.errText().toStdString();
