@@ -7,7 +7,7 @@ const QList<Verb>& verbs()
     static const QList<Verb> all = {
         ledgerVerb(),     journalVerb(),          exportJournalVerb(), exportLedgerVerb(), checkVerb(),
         backupVerb(),     restoreVerb(),          yearTotalsVerb(),    closingTransfersVerb(), trialBalanceVerb(),
-        worksheetVerb(),  aggregateVerb(),          depreciationVerb(), blueReturnVerb(), historyVerb(),
+        worksheetVerb(),  aggregateVerb(),          depreciationVerb(), blueReturnVerb(), historyVerb(), importVerb(),
     };
     return all;
 }

@@ -39,5 +39,6 @@ struct Verb {
 [[nodiscard]] Verb depreciationVerb();
 [[nodiscard]] Verb blueReturnVerb();
 [[nodiscard]] Verb historyVerb();
+[[nodiscard]] Verb importVerb();
 
 } // namespace tolva::cli
