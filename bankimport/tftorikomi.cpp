@@ -209,17 +209,21 @@ QWidget* ChartComboDelegate::createEditor(QWidget* parent, const QStyleOptionVie
         for (const ChartNames::Item& item : items)
             combo->addItem(itemText(item.code, item.name), item.code);
     };
+    // An empty entry first: a cell without a choice opens on nothing rather than on the
+    // list's first entry, which leaving the cell would otherwise choose.
+    combo->addItem(QString(), QString());
     switch (index.column()) {
     case ImportGridModel::Category: add(chart_.categories); break;
     case ImportGridModel::Account: add(chart_.accountsOf.value(model ? model->categoryOfRow(index.row()) : QString())); break;
     case ImportGridModel::SubAccount:
-        combo->addItem(QString(), QString());
         add(chart_.subAccountsOf.value(index.siblingAtColumn(ImportGridModel::Account).data(Qt::EditRole).toString()));
         break;
     default: break;
     }
-    // A choice is taken as it is made, as in the journal's lists.
-    connect(combo, &QComboBox::activated, this, [this, combo] { emit const_cast<ChartComboDelegate*>(this)->commitData(combo); });
+    // A choice is taken as it is made, as in the journal's lists; the cell stays open for
+    // typing on ("0", "4" to reach "04"), and closes with Enter or when the focus leaves it.
+    connect(combo, &QComboBox::activated, this,
+            [this, combo] { emit const_cast<ChartComboDelegate*>(this)->commitData(combo); });
     return combo;
 }
 
@@ -232,6 +236,9 @@ void ChartComboDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 void ChartComboDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     auto* combo = static_cast<QComboBox*>(editor);
+    // Leaving a cell without a choice keeps what it had.
+    if (combo->currentData().toString().isEmpty() && index.column() != ImportGridModel::SubAccount)
+        return;
     model->setData(index, combo->currentData(), Qt::EditRole);
 }
 
@@ -256,7 +263,7 @@ void TfTorikomi::buildUi()
 {
     setObjectName(QStringLiteral("fTorikomi"));
     setWindowTitle(QStringLiteral("明細の取込"));
-    resize(1100, 640);
+    resize(1280, 680);
     auto* layout = new QVBoxLayout(this);
 
     auto* fileRow = new QHBoxLayout;
@@ -309,7 +316,7 @@ void TfTorikomi::buildUi()
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     grid_->verticalHeader()->setDefaultSectionSize(22);
     grid_->horizontalHeader()->setSectionResizeMode(ImportGridModel::Memo, QHeaderView::Stretch);
-    const int widths[] = {40, 90, 0, 90, 90, 100, 130, 170, 150, 120};
+    const int widths[] = {40, 86, 0, 80, 80, 90, 110, 160, 130, 110};
     for (int c = 0; c < ImportGridModel::ColumnCount; ++c) {
         if (widths[c] > 0)
             grid_->setColumnWidth(c, widths[c]);
@@ -345,6 +352,9 @@ void TfTorikomi::buildUi()
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
+    // Enter belongs to the grid's cells: no button of the window takes it.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
     fillAccounts();
     fillProfiles();
     connect(account_, &QComboBox::currentIndexChanged, this, [this] { fillSubAccounts(); });
