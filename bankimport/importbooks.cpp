@@ -11,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QHash>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace tolva::bankimport {
@@ -73,10 +75,20 @@ QString fingerprintOf(const StatementAccount& account, const QString& key, int o
 }
 
 // A journal row of the account as a statement line would have written it: its day, whether
-// the account is credited (a withdrawal) and the amount.
-QString journalKey(const QString& isoDay, bool withdrawal, qint64 units, const QString& memo)
+// the account is credited (a withdrawal), the amount and the memo without blanks at its ends.
+QByteArray journalKey(QByteArrayView isoDay, bool withdrawal, qint64 units, QByteArrayView memo)
 {
-    return isoDay + (withdrawal ? u'W' : u'D') + QString::number(units) + u'\x1f' + memo;
+    QByteArray key;
+    key.reserve(isoDay.size() + memo.size() + 24);
+    key.append(isoDay).append(withdrawal ? 'W' : 'D').append(QByteArray::number(units)).append('\x1f').append(memo.trimmed());
+    return key;
+}
+
+// A text column as SQLite holds it, without a copy (valid until the statement steps on).
+QByteArrayView rawText(sqlite3_stmt* row, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(row, column)) : QByteArrayView();
 }
 
 bool importTablesPresent(Database& db)
@@ -289,9 +301,10 @@ ImportPlan planImport(Database& db, const BankStatement& statement, const Statem
     if (plan.lines.isEmpty())
         return plan;
 
-    // 2. Rows of the account over the statement's days, each matched once.
+    // 2. Rows of the account over the statement's days, each matched once. The rows are read
+    // as SQLite holds them: on big books the account has hundreds of thousands.
     const bool withSub = !account.subAccount.isEmpty();
-    QHash<QString, int> journalRows;
+    QHash<QByteArray, int> journalRows;
     {
         Statement s = db.prepare(QStringLiteral(
             "SELECT sDay, 0, Lgaku, Memo FROM shiwake WHERE Lcode = ?1 AND sDay BETWEEN ?2 AND ?3 AND (?4 IS NULL OR LScode = ?4)"
@@ -301,8 +314,9 @@ ImportPlan planImport(Database& db, const BankStatement& statement, const Statem
         s.bind(2, textformat::isoDate(first));
         s.bind(3, textformat::isoDate(last));
         s.bind(4, withSub ? QVariant(account.subAccount) : QVariant());
+        sqlite3_stmt* row = s.handle();
         while (s.step())
-            ++journalRows[journalKey(text(s, 0), s.columnInt(1) != 0, s.columnInt(2), normalisedMemo(text(s, 3)))];
+            ++journalRows[journalKey(rawText(row, 0), sqlite3_column_int(row, 1) != 0, sqlite3_column_int64(row, 2), rawText(row, 3))];
     }
     // A line imported before stands for its own row: those take their rows first, so that a
     // new line identical to an imported one is not taken for it.
@@ -310,8 +324,8 @@ ImportPlan planImport(Database& db, const BankStatement& statement, const Statem
         for (PlannedLine& p : plan.lines) {
             if (p.duplicate != pass)
                 continue;
-            const auto it = journalRows.find(journalKey(textformat::isoDate(p.line.date), p.line.isWithdrawal(),
-                                                        p.line.amount().units(), normalisedMemo(p.line.memo)));
+            const auto it = journalRows.find(journalKey(textformat::isoDate(p.line.date).toUtf8(), p.line.isWithdrawal(),
+                                                        p.line.amount().units(), p.line.memo.toUtf8()));
             if (it == journalRows.end() || it.value() <= 0)
                 continue;
             --it.value();
@@ -322,16 +336,15 @@ ImportPlan planImport(Database& db, const BankStatement& statement, const Statem
 
     // 3. Counter accounts: the rules, else the newest row of the account with the memo. The
     // account's rows are read once, through its indexes, keeping the newest per memo the
-    // statement has.
-    QHash<QString, int> wanted;  // memo -> 0
-    for (const PlannedLine& p : plan.lines)
-        wanted.insert(p.line.memo, 0);
+    // statement has; a row's other columns are read only when it is the newest so far.
     struct Earlier {
-        QString day;
+        QByteArray day;
         qint64 id = 0;
         CounterAccount counter;
     };
-    QHash<QString, Earlier> earlier;
+    QHash<QByteArray, Earlier> earlier;  // by the memo's bytes
+    for (const PlannedLine& p : plan.lines)
+        earlier.insert(p.line.memo.toUtf8(), Earlier{});
     {
         Statement s = db.prepare(QStringLiteral(
             "SELECT Memo, sDay, id, Rcode, RScode, yoto, kubun FROM shiwake WHERE Lcode = ?1 AND (?2 IS NULL OR LScode = ?2)"
@@ -339,18 +352,21 @@ ImportPlan planImport(Database& db, const BankStatement& statement, const Statem
             "SELECT Memo, sDay, id, Lcode, LScode, yoto, kubun FROM shiwake WHERE Rcode = ?1 AND (?2 IS NULL OR RScode = ?2)"));
         s.bind(1, account.code);
         s.bind(2, withSub ? QVariant(account.subAccount) : QVariant());
+        sqlite3_stmt* row = s.handle();
+        const auto string = [row](int column) { return QString::fromUtf8(rawText(row, column)); };
         while (s.step()) {
-            const QString memo = text(s, 0);
-            if (!wanted.contains(memo))
+            const QByteArrayView memo = rawText(row, 0);
+            const auto it = earlier.find(QByteArray::fromRawData(memo.data(), memo.size()));
+            if (it == earlier.end())
                 continue;
-            const QString day = text(s, 1);
-            const qint64 id = s.columnInt(2);
-            Earlier& e = earlier[memo];
+            const QByteArrayView day = rawText(row, 1);
+            const qint64 id = sqlite3_column_int64(row, 2);
+            Earlier& e = it.value();
             if (e.id != 0 && (day < e.day || (day == e.day && id < e.id)))
                 continue;
-            e.day = day;
+            e.day = day.toByteArray();
             e.id = id;
-            e.counter = {text(s, 3), text(s, 4), text(s, 5), text(s, 6)};
+            e.counter = {string(3), string(4), string(5), string(6)};
         }
     }
     const QVector<ImportRule> rules = readRules(db);
@@ -358,7 +374,7 @@ ImportPlan planImport(Database& db, const BankStatement& statement, const Statem
         if (const ImportRule* rule = matchingRule(rules, p.line.memo)) {
             p.counter = rule->counter;
             p.source = SuggestionSource::Rule;
-        } else if (const auto it = earlier.constFind(p.line.memo); it != earlier.constEnd() && !it->counter.code.isEmpty()) {
+        } else if (const auto it = earlier.constFind(p.line.memo.toUtf8()); it != earlier.constEnd() && !it->counter.code.isEmpty()) {
             p.counter = it->counter;
             p.source = SuggestionSource::EarlierRow;
         }
