@@ -274,3 +274,40 @@ TEST_F(ImportBooks, ProfilesAreSavedAndReadBack)
     noAmount.columns = {.date = 0, .memo = 1};
     EXPECT_THROW(saveProfile(db(), noAmount), StoreError);
 }
+
+TEST(ImportLayout, BooksOfTheLayoutBeforeGetTheImportTablesAndKeepEverythingElse)
+{
+    TestDataFolder current;
+    const auto schemaOf = [](Database& db) {
+        QStringList schema;
+        Statement rows = db.prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_schema ORDER BY type, name"));
+        while (rows.step())
+            schema << rows.column(0).toString() + u' ' + rows.column(1).toString() + u' ' + rows.column(2).toString();
+        return schema.join(u'\n');
+    };
+    const QString expectedSchema = schemaOf(*Database::forFolder(current.path()));
+    Database::closeAll();
+
+    TestDataFolder folder;
+    addEntry(folder.path(), {.day = "2024-01-05", .lcode = "0411", .lgaku = 500, .rcode = "1112", .rgaku = 500, .memo = "コンビニ"});
+    Database::forFolder(folder.path())
+        ->exec(QStringLiteral("DROP TABLE torikomiRule; DROP TABLE torikomiProfile; DROP TABLE torikomiLine; PRAGMA user_version = 5"));
+    Database::closeAll();
+
+    auto db = Database::forFolder(folder.path());
+    const QString before = booksState(*db);
+    // Read as they are (a command that only reads never upgrades): no rules, no fingerprints.
+    const BankStatement statement = readBankStatement(QStringLiteral("日付,摘要,出金\n2024/1/5,コンビニ,500\n2024/1/6,コンビニ,500\n").toUtf8(),
+                                                      QStringLiteral("s.csv"));
+    const ImportPlan old = planImport(*db, statement, kBank);
+    EXPECT_EQ(old.lines[0].duplicate, DuplicateKind::InJournal);
+    EXPECT_EQ(old.lines[1].counter.code, QStringLiteral("0411"));
+    EXPECT_TRUE(readRules(*db).isEmpty());
+
+    db->makeReadyForWriting();
+    EXPECT_EQ(db->schemaVersion(), Database::kSchemaVersion);
+    EXPECT_EQ(schemaOf(*db).toStdString(), expectedSchema.toStdString());
+    EXPECT_EQ(booksState(*db), before);
+    EXPECT_EQ(postImport(*db, planImport(*db, statement, kBank)).rowIds.size(), 1);
+    EXPECT_EQ(planImport(*db, statement, kBank).lines[1].duplicate, DuplicateKind::ImportedBefore);
+}

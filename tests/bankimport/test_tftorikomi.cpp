@@ -5,10 +5,13 @@
 #include "db/database.h"
 #include "db/programstate.h"
 #include "db/tdm01keiri.h"
+#include "journal/journallistmodel.h"
+#include "journal/tmaininput.h"
 #include "tests/ledger/journalrows.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdata.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -174,4 +177,56 @@ TEST_F(ImportWindow, ATickedLineWithoutCounterAccountRefusesThePostAndARuleFills
     QTest::mouseClick(window->postButton(), Qt::LeftButton);
     EXPECT_EQ(rows(), 5);
     EXPECT_TRUE(window->resultText().contains(QStringLiteral("2 行を取り込みました")));
+}
+
+// The journal window's 表示 menu opens the import registered at start-up; what it posted is in
+// the journal's list when the import window closes.
+TEST(ImportFromJournal, TheMenuOpensTheImportAndTheListShowsWhatItPosted)
+{
+    ScriptedPrompter prompts;
+    TestDataFolder folder;
+    QTemporaryDir work;
+    const QString statement = QDir(work.path()).filePath(QStringLiteral("s.csv"));
+    {
+        QFile file(statement);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("日付,摘要,出金,入金\n2024/3/1,書店,1500,\n2024/3/2,書店,700,\n").toUtf8());
+    }
+    addEntry(folder.path(), {.day = "2024-02-01", .lcode = "0419", .lgaku = 900, .rcode = "1112", .rgaku = 900, .memo = "書店"});
+    programState().dataFolder = folder.path();
+    programState().periodStart = QDate(2024, 1, 1);
+    programState().periodEnd = QDate(2024, 12, 31);
+    Tdm01Keiri dm{programState()};
+    dm.DataModuleCreate(folder.path());
+    prepareJournalQueries(dm);
+    TMainInput::registerStatementImport(
+        [](QWidget* owner, Tdm01Keiri& dm) -> std::unique_ptr<QDialog> { return std::make_unique<TfTorikomi>(dm, owner); });
+    {
+        TMainInput journal(dm);
+        journal.show();
+        journal.SpeedButton2Click();
+        ASSERT_EQ(journal.listModel()->rowCount(), 1);
+        auto* item = journal.findChild<QAction*>(QStringLiteral("StatementImport"));
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        bool posted = false;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<TfTorikomi*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            prompts.openNames.push_back(statement);
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("chooseFile")), Qt::LeftButton);
+            QTest::mouseClick(window->postButton(), Qt::LeftButton);
+            posted = window->resultText().contains(QStringLiteral("2 行を取り込みました"));
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+        });
+        item->trigger();
+        EXPECT_TRUE(posted);
+        EXPECT_EQ(journal.listModel()->rowCount(), 3);
+        journal.reject();
+    }
+    TMainInput::registerStatementImport({});
+    releaseJournalQueries(dm);
+    dm.closeAll();
+    EXPECT_TRUE(prompts.texts(ScriptedPrompter::Message::Error).isEmpty());
+    expectNoWindowLeftOpen();
 }
