@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace tolva {
@@ -338,6 +339,10 @@ void TfTorikomi::buildUi()
     rule_->setObjectName(QStringLiteral("rule"));
     connect(rule_, &QPushButton::clicked, this, [this] { guarded(this, [&] { RuleClick(); }); });
     buttons->addWidget(rule_);
+    auto* rules = new QPushButton(QStringLiteral("規則の一覧…"), this);
+    rules->setObjectName(QStringLiteral("rules"));
+    connect(rules, &QPushButton::clicked, this, [this] { guarded(this, [&] { RulesClick(); }); });
+    buttons->addWidget(rules);
     buttons->addStretch(1);
     auto* help = new QPushButton(QStringLiteral("ヘルプ"), this);
     connect(help, &QPushButton::clicked, this, [this] { showHelp(this, QStringLiteral("TfTorikomi")); });
@@ -580,6 +585,76 @@ void TfTorikomi::SaveProfileClick()
     connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() == QDialog::Accepted)
         fillProfiles(name->text().trimmed());
+}
+
+void TfTorikomi::RulesClick()
+{
+    TorikomiRulesDialog dialog(db(), chart_, this);
+    dialog.exec();
+}
+
+TorikomiRulesDialog::TorikomiRulesDialog(Database& db, const ChartNames& chart, QWidget* parent)
+    : QDialog(parent), db_(db), chart_(chart)
+{
+    setObjectName(QStringLiteral("fTorikomiRules"));
+    setWindowTitle(QStringLiteral("規則の一覧"));
+    resize(640, 400);
+    auto* layout = new QVBoxLayout(this);
+    table = new QTableWidget(this);
+    table->setObjectName(QStringLiteral("rulesTable"));
+    table->setColumnCount(4);
+    table->setHorizontalHeaderLabels({QStringLiteral("摘要に含む文字"), QStringLiteral("相手科目"), QStringLiteral("細目"),
+                                      QStringLiteral("優先度")});
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table->setColumnWidth(1, 180);
+    table->setColumnWidth(2, 160);
+    layout->addWidget(table, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* remove = new QPushButton(QStringLiteral("削除"), this);
+    remove->setObjectName(QStringLiteral("remove"));
+    remove->setAutoDefault(false);
+    connect(remove, &QPushButton::clicked, this, [this] { guarded(this, [&] { RemoveClick(); }); });
+    buttons->addWidget(remove);
+    buttons->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("閉じる"), this);
+    close->setObjectName(QStringLiteral("close"));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    fill();
+}
+
+void TorikomiRulesDialog::fill()
+{
+    rules_ = readRules(db_);
+    table->setRowCount(int(rules_.size()));
+    for (int r = 0; r < rules_.size(); ++r) {
+        const ImportRule& rule = rules_[r];
+        const QStringList cells{rule.pattern, itemText(rule.counter.code, chart_.names.value(rule.counter.code)),
+                                itemText(rule.counter.subAccount, chart_.names.value(rule.counter.subAccount)),
+                                QString::number(rule.priority)};
+        for (int c = 0; c < cells.size(); ++c)
+            table->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+}
+
+void TorikomiRulesDialog::RemoveClick()
+{
+    const int row = table->currentRow();
+    if (row < 0 || row >= rules_.size()) {
+        prompter().information(this, QStringLiteral("削除する規則を選んでください。"));
+        return;
+    }
+    const ImportRule& rule = rules_[row];
+    if (!prompter().confirm(this, QStringLiteral("規則「%1」→ %2 を削除しますか？")
+                                      .arg(rule.pattern, itemText(rule.counter.code, chart_.names.value(rule.counter.code))),
+                            Prompter::QuestionKind::Warning))
+        return;
+    removeRule(db_, rule.id);
+    fill();
 }
 
 TorikomiRuleDialog::TorikomiRuleDialog(const QString& memo, const QString& accountText, QWidget* parent) : QDialog(parent)

@@ -9,8 +9,10 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTableWidget;
 
 namespace tolva {
 
@@ -97,6 +99,7 @@ public:
     void ReadClick();        // 読込
     void RuleClick();        // この行から規則を作成
     void SaveProfileClick();  // 形式の保存…
+    void RulesClick();        // 規則の一覧…
     void PostClick();        // 取込
 
     void setFile(const QString& path);
@@ -132,6 +135,21 @@ private:
     QPushButton* rule_ = nullptr;
 };
 
+// The saved rules, with their counter accounts, and 削除 for the chosen one (asked first).
+class TorikomiRulesDialog : public QDialog {
+    Q_OBJECT
+public:
+    TorikomiRulesDialog(Database& db, const bankimport::ChartNames& chart, QWidget* parent = nullptr);
+    void RemoveClick();
+    QTableWidget* table = nullptr;
+
+private:
+    void fill();
+    Database& db_;
+    const bankimport::ChartNames& chart_;
+    QVector<bankimport::ImportRule> rules_;
+};
+
 // The rule made from a line: the memo's text, which the user may shorten, and the line's
 // counter account.
 class TorikomiRuleDialog : public QDialog {
@@ -139,7 +157,7 @@ class TorikomiRuleDialog : public QDialog {
 public:
     TorikomiRuleDialog(const QString& memo, const QString& accountText, QWidget* parent = nullptr);
     [[nodiscard]] QString pattern() const;
-    class QLineEdit* patternEdit = nullptr;
+    QLineEdit* patternEdit = nullptr;
 };
 
 } // namespace tolva

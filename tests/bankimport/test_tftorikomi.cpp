@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -177,6 +178,33 @@ TEST_F(ImportWindow, ATickedLineWithoutCounterAccountRefusesThePostAndARuleFills
     QTest::mouseClick(window->postButton(), Qt::LeftButton);
     EXPECT_EQ(rows(), 5);
     EXPECT_TRUE(window->resultText().contains(QStringLiteral("2 行を取り込みました")));
+}
+
+TEST_F(ImportWindow, TheListOfRulesRemovesTheChosenOneAfterAsking)
+{
+    addRule(db(), {0, QStringLiteral("電力"), {QStringLiteral("0414"), QStringLiteral("041401")}, 0});
+    addRule(db(), {0, QStringLiteral("書店"), {QStringLiteral("0419")}, 0});
+    prompts.answers = {false, true};
+    int listed = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TorikomiRulesDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        listed = dialog->table->rowCount();
+        EXPECT_EQ(dialog->table->item(0, 1)->text(), QStringLiteral("0414 水道光熱費（家計）"));
+        dialog->table->selectRow(0);
+        auto* remove = dialog->findChild<QPushButton*>(QStringLiteral("remove"));
+        QTest::mouseClick(remove, Qt::LeftButton);  // answered いいえ
+        EXPECT_EQ(dialog->table->rowCount(), 2);
+        QTest::mouseClick(remove, Qt::LeftButton);  // answered はい
+        EXPECT_EQ(dialog->table->rowCount(), 1);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+    });
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("rules")), Qt::LeftButton);
+    EXPECT_EQ(listed, 2);
+    const QVector<ImportRule> rules = readRules(db());
+    ASSERT_EQ(rules.size(), 1);
+    EXPECT_EQ(rules[0].pattern, QStringLiteral("書店"));
+    EXPECT_TRUE(prompts.texts(ScriptedPrompter::Message::Question)[1].contains(QStringLiteral("「電力」")));
 }
 
 // The journal window's 表示 menu opens the import registered at start-up; what it posted is in
