@@ -225,7 +225,15 @@ std::optional<QDate> validDate(int year, int month, int day)
 
 } // namespace
 
-std::optional<QDate> parseStatementDate(QStringView text)
+namespace {
+
+// A date read, or why not when the text is an era date before the era's first day.
+struct DateReading {
+    std::optional<QDate> date;
+    const Era* tooEarlyFor = nullptr;
+};
+
+DateReading readDate(QStringView text)
 {
     QString s = folded(text);
     // A time after the date ("2024/01/05 10:23").
@@ -233,7 +241,7 @@ std::optional<QDate> parseStatementDate(QStringView text)
     if (blank > 0)
         s.truncate(blank);
     if (s.isEmpty())
-        return std::nullopt;
+        return {};
 
     static const QRegularExpression western(QStringLiteral(R"(^(\d{4})(?:[/\-.](\d{1,2})[/\-.](\d{1,2})|年(\d{1,2})月(\d{1,2})日)$)"));
     static const QRegularExpression compact(QStringLiteral(R"(^(\d{4})(\d{2})(\d{2})$)"));
@@ -243,25 +251,32 @@ std::optional<QDate> parseStatementDate(QStringView text)
     QRegularExpressionMatch m = western.match(s);
     if (m.hasMatch()) {
         const bool kanji = !m.captured(4).isEmpty();
-        return validDate(m.captured(1).toInt(), m.captured(kanji ? 4 : 2).toInt(), m.captured(kanji ? 5 : 3).toInt());
+        return {validDate(m.captured(1).toInt(), m.captured(kanji ? 4 : 2).toInt(), m.captured(kanji ? 5 : 3).toInt())};
     }
     m = compact.match(s);
     if (m.hasMatch())
-        return validDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        return {validDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt())};
     m = era.match(s);
     if (m.hasMatch()) {
         const Era* e = eraOf(m.capturedView(1));
         const int eraYear = m.captured(2) == u"元" ? 1 : m.captured(2).toInt();
         if (!e || eraYear < 1)
-            return std::nullopt;
+            return {};
         const bool kanji = !m.captured(5).isEmpty();
         const std::optional<QDate> date = validDate(e->firstDay.year() - 1 + eraYear, m.captured(kanji ? 5 : 3).toInt(),
                                                     m.captured(kanji ? 6 : 4).toInt());
-        if (!date || *date < e->firstDay)
-            return std::nullopt;
-        return date;
+        if (date && *date < e->firstDay)
+            return {std::nullopt, e};
+        return {date};
     }
-    return std::nullopt;
+    return {};
+}
+
+} // namespace
+
+std::optional<QDate> parseStatementDate(QStringView text)
+{
+    return readDate(text).date;
 }
 
 std::optional<QDate> parseStatementDate(QStringView text, const QString& form)
@@ -443,6 +458,10 @@ BankStatement readBankStatement(const QByteArray& bytes, const QString& fileName
             // A total (no date) or a note (no figures) between the lines.
             if (dateText.isEmpty() || (!hasAmount && !balance))
                 continue;
+            if (const Era* era = readDate(dateText).tooEarlyFor) {
+                throw lineError(fileName, line, QStringLiteral("日付「%1」は%2の始まり（%3）より前です。")
+                                                    .arg(dateText, QString::fromUtf16(era->name), era->firstDay.toString(QStringLiteral("yyyy/MM/dd"))));
+            }
             throw lineError(fileName, line, QStringLiteral("日付「%1」は日付として読めません。").arg(dateText));
         }
         if (signedAmount) {

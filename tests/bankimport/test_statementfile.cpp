@@ -240,6 +240,7 @@ TEST(StatementFiles, ABadLineRefusesTheWholeFileNamingItsLine)
         {"a decimal amount", u"2024/1/6,電気,100.5,", u"出金「100.5」"},
         {"text as an amount", u"2024/1/6,電気,,abc", u"入金「abc」"},
         {"a date that does not exist", u"2024/2/30,電気,100,", u"日付「2024/2/30」"},
+        {"an era date before the era began", u"平成1年1月7日,電気,100,", u"平成の始まり（1989/01/08）より前"},
         {"both amounts", u"2024/1/6,電気,100,200", u"両方"},
         {"an unclosed quote", u"2024/1/6,\"電気,100,", u"閉じていません"},
     };
