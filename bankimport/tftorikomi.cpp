@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -362,7 +363,19 @@ void TfTorikomi::buildUi()
         button->setAutoDefault(false);
     fillAccounts();
     fillProfiles();
-    connect(account_, &QComboBox::currentIndexChanged, this, [this] { fillSubAccounts(); });
+    // The grid is always the plan of the chosen account and form: a change reads the file
+    // again, so that 取込 never posts lines planned for another account.
+    const auto readAgain = [this] {
+        if (!file_.isEmpty())
+            guarded(this, [&] { ReadClick(); });
+    };
+    connect(account_, &QComboBox::currentIndexChanged, this, [this, readAgain] {
+        const QSignalBlocker quiet(subAccount_);
+        fillSubAccounts();
+        readAgain();
+    });
+    connect(subAccount_, &QComboBox::currentIndexChanged, this, readAgain);
+    connect(profile_, &QComboBox::currentIndexChanged, this, readAgain);
 }
 
 void TfTorikomi::fillAccounts()
@@ -390,6 +403,7 @@ void TfTorikomi::fillSubAccounts()
 
 void TfTorikomi::fillProfiles(const QString& current)
 {
+    const QSignalBlocker quiet(profile_);
     profile_->clear();
     profile_->addItem(QStringLiteral("見出しから（自動）"), QString());
     for (const ImportProfile& p : readProfiles(db()))
@@ -412,6 +426,11 @@ void TfTorikomi::setAccount(const QString& code, const QString& subAccount)
 {
     account_->setCurrentIndex(account_->findData(code));
     subAccount_->setCurrentIndex(std::max(0, subAccount_->findData(subAccount)));
+}
+
+QComboBox* TfTorikomi::accountList() const
+{
+    return account_;
 }
 
 void TfTorikomi::setProfile(const QString& name)
@@ -583,8 +602,11 @@ void TfTorikomi::SaveProfileClick()
         });
     });
     connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
         fillProfiles(name->text().trimmed());
+        if (!file_.isEmpty())
+            ReadClick();
+    }
 }
 
 void TfTorikomi::RulesClick()

@@ -111,6 +111,7 @@ public:
     [[nodiscard]] QTableView* grid() const { return grid_; }
     [[nodiscard]] QString resultText() const;
     [[nodiscard]] QPushButton* postButton() const { return post_; }
+    [[nodiscard]] QComboBox* accountList() const;
 
 private:
     void buildUi();

@@ -125,6 +125,19 @@ TEST_F(ImportWindow, TheTickedLinesArePostedAndTheBalanceCompared)
     clickTick(2);
     EXPECT_FALSE(ticked(2));
 
+    // Another account chosen reads the file again for it; back to the bank, the user's
+    // choices start again too.
+    QComboBox* account = window->accountList();
+    account->setFocus();
+    QTest::keyClicks(account, QStringLiteral("1313"));
+    EXPECT_EQ(window->model().plan().account.code, QStringLiteral("1313"));
+    EXPECT_EQ(cell(1, ImportGridModel::Duplicate), QString());
+    QTest::keyClick(account, Qt::Key_Home);  // 1111 現金
+    QTest::keyClick(account, Qt::Key_Down);
+    EXPECT_EQ(window->model().plan().account.code, QStringLiteral("1112"));
+    EXPECT_TRUE(ticked(2));
+    clickTick(2);
+
     QTest::mouseClick(window->postButton(), Qt::LeftButton);
     EXPECT_EQ(rows(), 4);
     // The ledger holds December's row, the 10th and the typed 12th: 100,000 − 4,000 − 5,000
