@@ -3,6 +3,7 @@
 #include "aggregate/tfsyukei2.h"
 #include "app/tmenu.h"
 #include "assets/tkoteisisan.h"
+#include "bankimport/tftorikomi.h"
 #include "bluereturn/tfaoiro.h"
 #include "closing/tfkessan.h"
 #include "closing/tfkishu.h"
@@ -54,6 +55,9 @@ void registerWindows()
     });
     TMainInput::registerOpeningBalances([](QWidget* owner, Tdm01Keiri& dm) -> std::unique_ptr<QDialog> {
         return std::make_unique<TfKishu>(dm, owner);
+    });
+    TMainInput::registerStatementImport([](QWidget* owner, Tdm01Keiri& dm) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TfTorikomi>(dm, owner);
     });
     TfKessan::registerPeriodAggregation([](QWidget* owner, Tdm01Keiri& dm) -> std::unique_ptr<QDialog> {
         return std::make_unique<TfSyukei2>(dm, owner);

@@ -2,7 +2,7 @@
 -- ten-thousandths of a yen, dates (DATE) as ISO text yyyy-MM-dd, date and time
 -- (TIMESTAMP) as yyyy-MM-dd HH:mm:ss.
 PRAGMA application_id = 1416588406;  -- 0x546f6c76, "Tolv": marks the file as a Tolva database
-PRAGMA user_version = 5;  -- the layout (pages with checksums, the blue-return settings, the journal's change history, see db/README.md); Database::upgradeSchema brings older books to it
+PRAGMA user_version = 6;  -- the layout (pages with checksums, the blue-return settings, the journal's change history, the statement import, see db/README.md); Database::upgradeSchema brings older books to it
 PRAGMA journal_mode = WAL;
 
 -- The journal. No foreign keys to the masters: rows whose codes have since been removed
@@ -234,3 +234,12 @@ CREATE TABLE biko (
 -- default, and the special deduction chosen for a year.
 CREATE TABLE KessanLine (kcode TEXT NOT NULL PRIMARY KEY, line TEXT NOT NULL);
 CREATE TABLE KessanKoujo (nen INTEGER NOT NULL PRIMARY KEY, gaku INTEGER NOT NULL);
+
+-- The import of bank and card statements: the user's rules (a memo containing `pattern`
+-- gives the counter account, its sub-account, use and category; the highest priority wins),
+-- the saved column layouts of statements whose columns are not named (columns counted from
+-- 1), and the fingerprint of every imported line with the journal row it became (a line
+-- whose row is gone counts as not imported).
+CREATE TABLE torikomiRule (id INTEGER PRIMARY KEY, pattern TEXT NOT NULL, code TEXT NOT NULL, subCode TEXT, yoto TEXT, kubun TEXT, priority INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE torikomiProfile (name TEXT NOT NULL PRIMARY KEY, dateColumn INTEGER NOT NULL, memoColumn INTEGER NOT NULL, withdrawalColumn INTEGER, depositColumn INTEGER, amountColumn INTEGER, balanceColumn INTEGER, dateForm TEXT, skipLines INTEGER NOT NULL DEFAULT 0, positiveIs TEXT, encoding TEXT);
+CREATE TABLE torikomiLine (fingerprint TEXT NOT NULL PRIMARY KEY, shiwakeId INTEGER NOT NULL, importedOn TEXT NOT NULL);

@@ -1021,9 +1021,27 @@ const QStringList& layoutFourStatements()
     return statements;
 }
 
+// Layout 6: what the import of bank and card statements keeps: the user's rules (a memo
+// containing a text gives the counter account), the saved column layouts of statements
+// without usable column names, and the fingerprint of every line imported with the journal
+// row it became. The texts are those of a new folder's schema.
+const QStringList& layoutSixStatements()
+{
+    static const QStringList statements = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS torikomiRule (id INTEGER PRIMARY KEY, pattern TEXT NOT NULL, code TEXT NOT NULL, "
+                       "subCode TEXT, yoto TEXT, kubun TEXT, priority INTEGER NOT NULL DEFAULT 0)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS torikomiProfile (name TEXT NOT NULL PRIMARY KEY, dateColumn INTEGER NOT NULL, "
+                       "memoColumn INTEGER NOT NULL, withdrawalColumn INTEGER, depositColumn INTEGER, amountColumn INTEGER, "
+                       "balanceColumn INTEGER, dateForm TEXT, skipLines INTEGER NOT NULL DEFAULT 0, positiveIs TEXT, encoding TEXT)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS torikomiLine (fingerprint TEXT NOT NULL PRIMARY KEY, shiwakeId INTEGER NOT NULL, "
+                       "importedOn TEXT NOT NULL)"),
+    };
+    return statements;
+}
+
 // The later layouts are tables and triggers, added to books of any older layout: 4 the
 // blue-return settings, 5 the journal's change history, starting from the rows the journal
-// holds.
+// holds, 6 the tables of the statement import.
 QStringList laterLayoutStatements(int version)
 {
     QStringList statements;
@@ -1031,6 +1049,8 @@ QStringList laterLayoutStatements(int version)
         statements << layoutFourStatements();
     if (version < 5)
         statements << history::upgradeStatements();
+    if (version < 6)
+        statements << layoutSixStatements();
     return statements;
 }
 

@@ -101,8 +101,9 @@ public:
     // layout open and are brought to it by upgradeSchema(); books of a newer one are refused.
     // Layout 3: every page carries its checksum (db/checksumvfs.h). Layout 4: the settings
     // of the blue-return statement (KessanLine, KessanKoujo). Layout 5: the journal's change
-    // history (db/history.h).
-    static constexpr int kSchemaVersion = 5;
+    // history (db/history.h). Layout 6: what the import of bank and card statements keeps
+    // (torikomiRule, torikomiProfile, torikomiLine).
+    static constexpr int kSchemaVersion = 6;
 
     // What opening checks besides the file being SQLite and ours with every table.
     // Full: PRAGMA quick_check, which reads every page; its time grows with the journal.

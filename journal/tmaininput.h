@@ -40,6 +40,8 @@ public:
     // The window "期首残高の入力" of the menu "表示" (the closing's, registered at start-up).
     using WindowFactory = std::function<std::unique_ptr<QDialog>(QWidget* owner, Tdm01Keiri& dm)>;
     static void registerOpeningBalances(WindowFactory factory);
+    // The window "明細の取込…" of the menu "表示" (the statement import's, registered at start-up).
+    static void registerStatementImport(WindowFactory factory);
 
     // The handlers, public so that tests can drive the window as a user would.
     void FormShow();

@@ -32,11 +32,21 @@ TMainInput::WindowFactory& openingBalancesFactory()
     static TMainInput::WindowFactory factory;
     return factory;
 }
+TMainInput::WindowFactory& statementImportFactory()
+{
+    static TMainInput::WindowFactory factory;
+    return factory;
+}
 } // namespace
 
 void TMainInput::registerOpeningBalances(WindowFactory factory)
 {
     openingBalancesFactory() = std::move(factory);
+}
+
+void TMainInput::registerStatementImport(WindowFactory factory)
+{
+    statementImportFactory() = std::move(factory);
 }
 
 using namespace journalwindow;
@@ -514,6 +524,15 @@ void TMainInput::buildMenus(QWidget* menuHost)
             RefreshJournalList();
         }
     })->setEnabled(bool(openingBalancesFactory()));
+    QAction* import = add(view, QStringLiteral("明細の取込…"), QStringLiteral("銀行・カードの明細（CSV）を仕訳に取り込みます。"), {}, [this] {
+        if (const WindowFactory& factory = statementImportFactory()) {
+            std::unique_ptr<QDialog> window = factory(this, dm_);
+            window->exec();
+            RefreshJournalList();
+        }
+    });
+    import->setObjectName(QStringLiteral("StatementImport"));
+    import->setEnabled(bool(statementImportFactory()));
     view->addSeparator();
     add(view, QStringLiteral("閉じる(&X)"), QStringLiteral("仕訳処理の終了"), {}, [this] { reject(); });
 

@@ -113,6 +113,17 @@ public:
         return name;
     }
 
+    std::optional<QString> openFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                        const QString& filter) override
+    {
+        if (stopped)
+            return std::nullopt;
+        const QString name = QFileDialog::getOpenFileName(parent, caption, folder, filter);
+        if (name.isEmpty())
+            return std::nullopt;
+        return name;
+    }
+
     void setClipboardText(const QString& text) override { QApplication::clipboard()->setText(text); }
     QString clipboardText() override { return QApplication::clipboard()->text(); }
 

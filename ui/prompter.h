@@ -41,7 +41,7 @@ public:
 using ReportLayOut = std::function<std::unique_ptr<ReportPages>(const ReportProgress& progress)>;
 
 // Everything a window asks of the user or of the desktop goes through this one interface:
-// message boxes, Yes/No questions, the file-save dialog, the clipboard, the web browser and
+// message boxes, Yes/No questions, the file-save and file-open dialogs, the clipboard, the web browser and
 // the report preview. The program uses the desktop implementation; tests install a scripted
 // one, so nothing ever blocks offscreen.
 class Prompter {
@@ -65,6 +65,9 @@ public:
     // The file-save dialog; no value when the user cancels.
     virtual std::optional<QString> saveFileName(QWidget* parent, const QString& caption, const QString& folder,
                                                 const QString& proposedName, const QString& filter) = 0;
+    // The file-open dialog, starting in `folder`; no value when the user cancels.
+    virtual std::optional<QString> openFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                                const QString& filter) = 0;
     virtual void setClipboardText(const QString& text) = 0;
     [[nodiscard]] virtual QString clipboardText() = 0;
     // Opens a page in the default browser; false when no browser could be started.

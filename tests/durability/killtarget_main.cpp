@@ -1,8 +1,10 @@
 // A writing command of the books run in a process of its own, for the tests that kill it:
 // takes the folder's lock as the program does, opens the books and runs one command to its
-// end. "first-start" is the program's start instead (startup::openBooks), every question
+// end ("import": the statement file named by the last argument into 1112, every line without
+// a counter account given 0411). "first-start" is the program's start instead (startup::openBooks), every question
 // answered Yes and written to the standard output.
 #include "app/startup.h"
+#include "bankimport/importbooks.h"
 #include "closing/closingentries.h"
 #include "closing/yearend.h"
 #include "db/backup.h"
@@ -48,23 +50,31 @@ int main(int argc, char** argv)
     const QString command = args[2];
     if (command == u"first-start")
         return firstStart(folder, args[3]);
-    const FiscalPeriod period = periodForFiscalYear(args[3].toInt(), 12);
     try {
         datafolder::Lock lock(folder);
         if (!lock.acquired())
             return 3;
         Database& db = *Database::forFolder(folder);
+        const auto period = [&] { return periodForFiscalYear(args[3].toInt(), 12); };
         if (command == u"upgrade") {
             db.upgradeSchema();
         } else if (command == u"year-totals") {
-            (void)aggregateYearEnd(db, period);
+            (void)aggregateYearEnd(db, period());
         } else if (command == u"closing-transfers") {
             const ClosingTransfers result =
-                runClosingTransfers(db, period, BackupRequest{backupFolder(folder), QDateTime::currentDateTime(), 10});
+                runClosingTransfers(db, period(), BackupRequest{backupFolder(folder), QDateTime::currentDateTime(), 10});
             if (result.refusal)
                 return 4;
         } else if (command == u"undo") {
             (void)history::undo(db);
+        } else if (command == u"import") {
+            bankimport::ImportPlan plan =
+                bankimport::planImport(db, bankimport::readBankStatementFile(args[3]), {QStringLiteral("1112"), {}});
+            for (bankimport::PlannedLine& line : plan.lines) {
+                if (line.counter.isEmpty())
+                    line.counter.code = QStringLiteral("0411");
+            }
+            (void)bankimport::postImport(db, plan);
         } else {
             return 2;
         }

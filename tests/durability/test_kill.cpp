@@ -155,3 +155,76 @@ TEST(Durability, AnUpgradeKilledAtAnyMomentLeavesTheOldBooksOrTheNewOnes)
     }
     ::testing::Test::RecordProperty("kills before/after: upgrade", QStringLiteral("%1/%2").arg(killedBefore).arg(killedAfter).toStdString());
 }
+
+// A statement's import killed at a random moment: every line of it is in the journal with its
+// fingerprint, or none is.
+TEST(Durability, AnImportKilledAtAnyMomentPostsTheWholeStatementOrNothing)
+{
+    QTemporaryDir dir;
+    const QString books = dir.filePath(QStringLiteral("books"));
+    Database::closeAll();
+    bookgen::BookOptions options;
+    options.templateDir = templateDir();
+    options.years = 1;
+    options.lastDay = QDate(2011, 12, 31);
+    (void)bookgen::generateBooks(books, 3000, 11, options);
+    Database::closeAll();
+    const QString statement = dir.filePath(QStringLiteral("statement.csv"));
+    {
+        QFile file(statement);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray text = "日付,摘要,出金,入金\n";
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("2012/%1/%2,店%3,%4,\n").arg(1 + i % 12).arg(1 + i % 28).arg(i % 50).arg(100 + i).toUtf8();
+        file.write(text);
+    }
+    // The journal and the fingerprints recorded with it.
+    const auto state = [](const QString& folder) {
+        QByteArray s = stateOf(folder);
+        Statement lines = Database::forFolder(folder)->prepare(
+            QStringLiteral("SELECT count(*), ifnull(sum(shiwakeId), 0) FROM torikomiLine"));
+        lines.step();
+        s += QByteArray::number(lines.columnInt(0)) + '/' + QByteArray::number(lines.columnInt(1));
+        Database::closeAll();
+        return s;
+    };
+    const QByteArray before = state(books);
+    const QString reference = dir.filePath(QStringLiteral("reference"));
+    copyFolder(books, reference);
+    QProcess run;
+    QElapsedTimer timer;
+    timer.start();
+    run.start(QStringLiteral(TOLVA_KILL_TARGET), {reference, QStringLiteral("import"), statement});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const qint64 duration = timer.elapsed();
+    const QByteArray after = state(reference);
+    ASSERT_NE(before, after);
+
+    int killedBefore = 0, killedAfter = 0;
+    const int rounds = qEnvironmentVariableIsSet("TOLVA_KILL_ROUNDS") ? qEnvironmentVariableIntValue("TOLVA_KILL_ROUNDS") : 30;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString copy = dir.filePath(QStringLiteral("round-%1").arg(round));
+        copyFolder(books, copy);
+        QProcess child;
+        child.start(QStringLiteral(TOLVA_KILL_TARGET), {copy, QStringLiteral("import"), statement});
+        ASSERT_TRUE(child.waitForStarted());
+        QThread::usleep(QRandomGenerator::global()->bounded(quint32(duration * 1200 + 1)));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(10000);
+        QByteArray found;
+        {
+            datafolder::Lock lock(copy);
+            ASSERT_TRUE(lock.acquired()) << lock.refusal().toStdString();
+            Database::closeAll();
+            EXPECT_EQ(integrityCheck(*Database::forFolder(copy)), QStringLiteral("ok"));
+            found = state(copy);
+        }
+        EXPECT_TRUE(found == before || found == after) << "a statement partly imported after a kill";
+        (found == before ? killedBefore : killedAfter) += 1;
+        QDir(copy).removeRecursively();
+    }
+    ::testing::Test::RecordProperty("kills before/after: import",
+                                    QStringLiteral("%1/%2").arg(killedBefore).arg(killedAfter).toStdString());
+}

@@ -30,6 +30,7 @@ public:
     std::deque<bool> answers;                   // for confirm
     std::deque<Answer> choices;                 // for ask (はい / いいえ / キャンセル)
     std::deque<std::optional<QString>> fileNames;  // for saveFileName
+    std::deque<std::optional<QString>> openNames;  // for openFileName
     QStringList proposedPaths;                   // the folder and name each file dialog proposed
     QString clipboard;
     std::vector<QUrl> openedUrls;
@@ -82,6 +83,15 @@ public:
             throw std::logic_error("unscripted file dialog");
         auto name = fileNames.front();
         fileNames.pop_front();
+        return name;
+    }
+    std::optional<QString> openFileName(QWidget*, const QString&, const QString& folder, const QString&) override
+    {
+        proposedPaths << folder;
+        if (openNames.empty())
+            throw std::logic_error("unscripted file-open dialog");
+        auto name = openNames.front();
+        openNames.pop_front();
         return name;
     }
     void setClipboardText(const QString& text) override { clipboard = text; }
