@@ -41,5 +41,6 @@ struct Verb {
 [[nodiscard]] Verb historyVerb();
 [[nodiscard]] Verb undoVerb();
 [[nodiscard]] Verb redoVerb();
+[[nodiscard]] Verb trendVerb();
 
 } // namespace tolva::cli
