@@ -87,7 +87,8 @@ QString monthLabel(const charts::MonthSpan& month, bool withYear)
 }
 
 // Month labels: the month alone within one year's span, with the year when the span is longer
-// than a year, so that two Aprils can be told apart.
+// than a year, so that two Aprils can be told apart; those stand upright, or 24 and 36 of
+// them would not fit side by side.
 QStringList monthLabels(const std::vector<charts::MonthSpan>& months)
 {
     const bool withYear = months.size() > 12;
@@ -95,6 +96,16 @@ QStringList monthLabels(const std::vector<charts::MonthSpan>& months)
     for (const charts::MonthSpan& month : months)
         labels << monthLabel(month, withYear);
     return labels;
+}
+
+QBarCategoryAxis* monthAxis(const std::vector<charts::MonthSpan>& months, const QFont& font)
+{
+    auto* axis = new QBarCategoryAxis;
+    axis->append(monthLabels(months));
+    axis->setLabelsFont(font);
+    if (months.size() > 12)
+        axis->setLabelsAngle(-90);
+    return axis;
 }
 
 QValueAxis* valueAxis(const AxisScale& scale, double low, double high, const QFont& font)
@@ -115,6 +126,9 @@ QChart* newChart(const QFont& font)
 {
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
+    // The axis numbers with the separators of the Japanese locale ("1,500").
+    chart->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    chart->setLocalizeNumbers(true);
     chart->legend()->setFont(font);
     chart->legend()->setAlignment(Qt::AlignBottom);
     QFont title = font;
@@ -513,9 +527,7 @@ void TfSuii::drawTrend()
     std::vector<charts::MonthSpan> spans;
     for (const charts::MonthFigures& m : trend_.months)
         spans.push_back(m.month);
-    auto* months_ = new QBarCategoryAxis;
-    months_->append(monthLabels(spans));
-    months_->setLabelsFont(font);
+    QBarCategoryAxis* months_ = monthAxis(spans, font);
     chart->addAxis(months_, Qt::AlignBottom);
     bars->attachAxis(months_);
     result->attachAxis(months_);
@@ -611,16 +623,19 @@ void TfSuii::drawBalances()
     }
     const AxisScale scale = axisScaleFor(largest);
 
-    auto* months = new QBarCategoryAxis;
-    months->append(monthLabels(balances_.months));
-    months->setLabelsFont(font);
+    QBarCategoryAxis* months = monthAxis(balances_.months, font);
     chart->addAxis(months, Qt::AlignBottom);
     double low = 0, high = 0;
+    // A pen of its own replaces the theme's colour, so each line is given one.
+    static const QColor colours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c),
+                                     QColor(0xff, 0x7f, 0x0e), QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
+                                     QColor(0xe3, 0x77, 0xc2), QColor(0x17, 0xbe, 0xcf)};
+    size_t colour = 0;
     for (const charts::BalanceSeries& account : balances_.accounts) {
         auto* line = new QLineSeries;
         line->setName(account.account.code + u' ' + account.account.name);
         line->setPointsVisible(true);
-        QPen pen = line->pen();
+        QPen pen(colours[colour++ % std::size(colours)]);
         pen.setWidth(2);
         line->setPen(pen);
         for (size_t i = 0; i < account.balances.size(); ++i) {
