@@ -568,8 +568,9 @@ void TfSuii::drawExpenses()
     set->setColor(QColor(0xe0, 0x7b, 0x53));
     QStringList labels;
     if (restCount > 0) {
-        const int restShare = int((__int128(rest.units()) * 2000 + breakdown_.total.units()) / (2 * __int128(breakdown_.total.units())));
-        labels << QStringLiteral("その他 %1科目  %2 (%3)").arg(restCount).arg(yenText(rest), charts::shareText(restShare));
+        labels << QStringLiteral("その他 %1科目  %2 (%3)")
+                      .arg(restCount)
+                      .arg(yenText(rest), charts::shareText(charts::perMilleOf(rest, breakdown_.total)));
         *set << plotted(rest, scale);
     }
     for (int i = breakdownBars_ - 1; i >= 0; --i) {

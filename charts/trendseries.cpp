@@ -188,12 +188,24 @@ ExpenseBreakdown expenseBreakdown(Database& db, const QDate& from, const QDate& 
     }
     std::stable_sort(breakdown.accounts.begin(), breakdown.accounts.end(),
                      [](const ExpenseShare& a, const ExpenseShare& b) { return a.amount > b.amount; });
-    const __int128 total = breakdown.total.units();
-    for (ExpenseShare& share : breakdown.accounts) {
-        // Rounded half up: (2·a·1000 + total) / (2·total), all positive.
-        share.perMille = int((__int128(share.amount.units()) * 2000 + total) / (2 * total));
-    }
+    for (ExpenseShare& share : breakdown.accounts)
+        share.perMille = perMilleOf(share.amount, breakdown.total);
     return breakdown;
+}
+
+int perMilleOf(Money part, Money total)
+{
+    if (!(total > Money()))
+        return 0;
+    // Rounded half up: (2·part·1000 + total) / (2·total), in 128 bits because part·2000 may
+    // not fit in 64. Floor division keeps the rule for a negative part too.
+    const __int128 p = part.units();
+    const __int128 t = total.units();
+    __int128 n = p * 2000 + t;
+    __int128 q = n / (2 * t);
+    if (n % (2 * t) != 0 && n < 0)
+        --q;
+    return int(q);
 }
 
 QString shareText(int perMille)

@@ -106,6 +106,8 @@ struct ExpenseBreakdown {
     Money total;  // of those accounts
 };
 [[nodiscard]] ExpenseBreakdown expenseBreakdown(Database& db, const QDate& from, const QDate& to, TrendKind kind);
+// `part` of `total` in tenths of a percent, rounded half up; 0 when the total is not above zero.
+[[nodiscard]] int perMilleOf(Money part, Money total);
 // "23.4%"
 [[nodiscard]] QString shareText(int perMille);
 

@@ -1,3 +1,4 @@
+#include "app/tmenu.h"
 #include "app/windows.h"
 #include "charts/tfsuii.h"
 #include "db/database.h"
@@ -5,9 +6,13 @@
 #include "db/tdm01keiri.h"
 #include "ledger/tfm04motocho.h"
 #include "tests/charts/chartsfixture.h"
+#include "tests/cli/clirun.h"
+#include "tests/support/helpshown.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdata.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -28,6 +33,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +213,56 @@ TEST_F(TrendWindow, TheChartIsSavedAsPngAndPrinted)
     ASSERT_EQ(prompts.texts(ScriptedPrompter::Message::Error).size(), 1u);
     EXPECT_TRUE(prompts.texts(ScriptedPrompter::Message::Error)[0].contains(QStringLiteral("tolva.sqlite")));
     EXPECT_EQ(QFileInfo(books.filePath()).size(), size);
+}
+
+TEST_F(TrendWindow, HelpShowsTheWindowsOwnPage)
+{
+    window->helpAction()->trigger();
+    EXPECT_TRUE(prompts.messages.empty());
+    const QString page = tolva::testing::shownHelpPage(window.get());
+    EXPECT_TRUE(page.endsWith(QStringLiteral("help/TfSuii.html"))) << page.toStdString();
+    EXPECT_TRUE(QFile::exists(page));
+}
+
+// The main window's button opens the charts, and what the program registers for a bar opens
+// the ledger window on the largest expense of the year.
+TEST_F(TrendWindow, TheMainWindowOpensTheChartsAndABarItsLedger)
+{
+    window.reset();
+    tolva::testing::setOwner(folder.path(), 2024, 3);
+    registerWindows();
+    TMenu menu(folder.path());
+    menu.setDataModule(dm);
+    menu.show();
+    QPushButton* button = menu.button(TMenu::Window::Trend);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("推移とグラフ"));
+
+    QString caption, ledgerAccount, ledgerStatus;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* charts = qobject_cast<TfSuii*>(w);
+            if (!charts || !charts->isVisible())
+                continue;
+            caption = charts->windowTitle();
+            QTimer::singleShot(0, [&] {
+                for (QWidget* l : QApplication::topLevelWidgets()) {
+                    if (auto* ledger = qobject_cast<Tfm04Motocho*>(l); ledger && ledger->isVisible()) {
+                        ledgerAccount = ledger->accountList()->currentText();
+                        ledgerStatus = ledger->statusText();
+                        ledger->close();
+                    }
+                }
+            });
+            charts->openLedgerOf(0);
+            charts->close();
+        }
+    });
+    button->click();
+    EXPECT_EQ(caption, QStringLiteral("推移とグラフ"));
+    EXPECT_EQ(ledgerAccount, QStringLiteral("0413 住居費"));
+    EXPECT_TRUE(ledgerStatus.contains(QStringLiteral("残高 : ￥95,000"))) << ledgerStatus.toStdString();
+    EXPECT_TRUE(prompts.messages.empty());
+    menu.close();
 }

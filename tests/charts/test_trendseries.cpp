@@ -133,6 +133,11 @@ TEST_F(TrendSeries, ExpensesByAccountLargestFirstWithShares)
     EXPECT_EQ(year.accounts[0].account.name, QStringLiteral("住居費"));
     EXPECT_EQ(shareText(year.accounts[0].perMille), QStringLiteral("53.7%"));
     EXPECT_EQ(shareText(5), QStringLiteral("0.5%"));
+    // Half a tenth of a percent rounds up; amounts whose product overflows 64 bits still divide.
+    EXPECT_EQ(perMilleOf(yen(1), yen(2000)), 1);
+    EXPECT_EQ(perMilleOf(yen(1), yen(2001)), 0);
+    EXPECT_EQ(perMilleOf(yen(999'999'999'999), yen(999'999'999'999)), 1000);
+    EXPECT_EQ(perMilleOf(yen(5), Money()), 0);
 
     // The same amounts as the trial balance's debit less credit of each account.
     for (const CodeTotals& t : aggregate(db(), AggregationLevel::Account, kYearStart, kYearEnd)) {
