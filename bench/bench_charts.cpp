@@ -1,5 +1,5 @@
 // The store work of each chart of 推移とグラフ on big books: the monthly income and expenses of
-// the last complete fiscal year and of 36 months, the year's expenses by account, and the
+// the last complete fiscal year and of 36 months, the expenses by account of both, and the
 // month-end balances of the four accounts the window starts with over the year and 36 months.
 // Each is one call of its routine in charts/trendseries.h, as the window makes it.
 //
@@ -58,6 +58,15 @@ void BM_ExpenseBreakdown_Year(benchmark::State& state)
     state.counters["accounts"] = double(accounts);
 }
 BENCHMARK(BM_ExpenseBreakdown_Year)->Unit(benchmark::kMillisecond);
+
+void BM_ExpenseBreakdown_36Months(benchmark::State& state)
+{
+    auto db = Database::forFolder(books().folder);
+    const DayRange range = threeYears();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(expenseBreakdown(*db, range.from, range.to, TrendKind::Both).total);
+}
+BENCHMARK(BM_ExpenseBreakdown_36Months)->Unit(benchmark::kMillisecond);
 
 void BM_Balances(benchmark::State& state, bool threeYearsLong)
 {
