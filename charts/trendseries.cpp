@@ -4,8 +4,8 @@
 #include "closing/closinggrid.h"
 #include "db/database.h"
 #include "db/fiscalperiod.h"
+#include "db/tdm01keiri.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -76,27 +76,25 @@ DayRange lastMonths(const QDate& today, int count)
 
 std::vector<ChartAccount> chartAccounts(Database& db)
 {
-    Statement masters = db.prepare(QStringLiteral(
-        "SELECT Kamoku.code, Kamoku.kamoku, Bunrui.code, Bunrui.Name, Bunrui.BP, Bunrui.LR"
-        " FROM Kamoku INNER JOIN Bunrui ON Kamoku.bunrui = Bunrui.code"));
-    QHash<QString, ChartAccount> byCode;
-    while (masters.step()) {
-        ChartAccount account;
-        account.code = masters.column(0).toString();
-        account.name = masters.column(1).toString();
-        account.category = masters.column(2).toString();
-        account.categoryName = masters.column(3).toString();
-        account.statement = codeFromText<StatementCode>(masters.column(4).toString());
-        account.side = codeFromText<SideCode>(masters.column(5).toString());
-        byCode.insert(account.code, account);
-    }
+    // The account list of the data module (q14kamokuBun), which codesToAggregate reads too:
+    // the codes of qUnionCode.sql whose account and category exist, with their names and codes.
+    Statement list = db.prepare(db.translation(Tdm01Keiri::kAccountListSql.join(u'\n')).sql);
     std::vector<ChartAccount> accounts;
-    for (const QString& code : codesToAggregate(db, AggregationLevel::Account)) {
-        const auto it = byCode.constFind(code);
-        if (it != byCode.constEnd())
-            accounts.push_back(*it);
+    QSet<QString> seen;
+    while (list.step()) {
+        ChartAccount account;
+        account.code = list.column(0).toString();
+        // A stored query the user replaced may name a code twice; it is still one account.
+        if (seen.contains(account.code))
+            continue;
+        seen.insert(account.code);
+        account.name = list.column(1).toString();
+        account.category = list.column(2).toString();
+        account.categoryName = list.column(3).toString();
+        account.statement = codeFromText<StatementCode>(list.column(4).toString());
+        account.side = codeFromText<SideCode>(list.column(5).toString());
+        accounts.push_back(account);
     }
-    std::sort(accounts.begin(), accounts.end(), [](const ChartAccount& a, const ChartAccount& b) { return a.code < b.code; });
     return accounts;
 }
 

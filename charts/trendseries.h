@@ -56,8 +56,9 @@ struct ChartAccount {
     std::optional<StatementCode> statement;
     std::optional<SideCode> side;
 };
-// The accounts the aggregations cover (codesToAggregate: the stored code list, with their
-// account and category in the masters), in code order.
+// The accounts the aggregations cover (the codes of codesToAggregate, read from the same
+// account list: the stored code list with their account and category in the masters), in the
+// list's code order.
 [[nodiscard]] std::vector<ChartAccount> chartAccounts(Database& db);
 // Those of them on the balance sheet (BP "1"), but the counter-account of the opening rows.
 [[nodiscard]] std::vector<ChartAccount> balanceSheetAccounts(Database& db);
