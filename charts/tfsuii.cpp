@@ -111,7 +111,12 @@ QBarCategoryAxis* monthAxis(const std::vector<charts::MonthSpan>& months, const 
 QValueAxis* valueAxis(const AxisScale& scale, double low, double high, const QFont& font)
 {
     auto* axis = new QValueAxis;
-    axis->setRange(std::min(low, 0.0), std::max(high, 0.0) > 0 ? std::max(high, 0.0) : 1.0);
+    low = std::min(low, 0.0);
+    high = std::max(high, 0.0);
+    // Whole numbers only on the axis: a span of a few units (an empty period) would repeat them.
+    if (high - low < 10)
+        high = low + 10;
+    axis->setRange(low, high);
     axis->applyNiceNumbers();
     axis->setLabelFormat(QStringLiteral("%.0f"));
     axis->setTitleText(scale.title);
