@@ -202,6 +202,7 @@ void TMenu::buildUi()
     // The first year's balances: without them against 元入金 the trial balance cannot balance.
     dataRow->addWidget(makeButton(Window::OpeningBalances, QStringLiteral("期首残高の入力"), QStringLiteral("OpeningBalances"),
                                   &TMenu::OpeningBalancesClick, central));
+    dataRow->addWidget(makeButton(Window::Trend, QStringLiteral("推移とグラフ"), QStringLiteral("Trend"), &TMenu::TrendClick, central));
     outer->addLayout(dataRow);
 
     auto* masterRow = new QHBoxLayout;
@@ -235,6 +236,7 @@ void TMenu::buildUi()
     addItem(data, QStringLiteral("決算"), Window::Closing, &TMenu::SpeedButton7Click);
     addItem(data, QStringLiteral("固定資産"), Window::FixedAssets, &TMenu::SpeedButton5Click);
     addItem(data, QStringLiteral("期首残高の入力"), Window::OpeningBalances, &TMenu::OpeningBalancesClick);
+    addItem(data, QStringLiteral("推移とグラフ"), Window::Trend, &TMenu::TrendClick);
     // A normal start reads only part of the file for damage; this reads all of it.
     data->addSeparator();
     QAction* check = data->addAction(QStringLiteral("帳簿の検査"));
@@ -443,6 +445,11 @@ void TMenu::SpeedButton8Click()
 void TMenu::OpeningBalancesClick()
 {
     openWindow(Window::OpeningBalances, {}, {});
+}
+
+void TMenu::TrendClick()
+{
+    openWindow(Window::Trend, {}, {});
 }
 
 void TMenu::SpeedButton9Click()

@@ -5,6 +5,7 @@
 #include "assets/tkoteisisan.h"
 #include "bankimport/tftorikomi.h"
 #include "bluereturn/tfaoiro.h"
+#include "charts/tfsuii.h"
 #include "closing/tfkessan.h"
 #include "closing/tfkishu.h"
 #include "db/tdm01keiri.h"
@@ -58,6 +59,15 @@ void registerWindows()
     });
     TMainInput::registerStatementImport([](QWidget* owner, Tdm01Keiri& dm) -> std::unique_ptr<QDialog> {
         return std::make_unique<TfTorikomi>(dm, owner);
+    });
+    TMenu::registerWindow(TMenu::Window::Trend, [](QWidget* owner, Tdm01Keiri& dm) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TfSuii>(dm, owner);
+    });
+    TfSuii::registerLedger([](QWidget* owner, Tdm01Keiri& dm, const TfSuii::LedgerChoice& choice) {
+        Tfm04Motocho ledger(dm, owner);
+        ledger.chooseAccount(choice.category, choice.account, choice.from, choice.to);
+        ledger.setModal(true);
+        ledger.exec();
     });
     TfKessan::registerPeriodAggregation([](QWidget* owner, Tdm01Keiri& dm) -> std::unique_ptr<QDialog> {
         return std::make_unique<TfSyukei2>(dm, owner);

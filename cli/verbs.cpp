@@ -8,7 +8,7 @@ const QList<Verb>& verbs()
         ledgerVerb(),     journalVerb(),          exportJournalVerb(), exportLedgerVerb(), checkVerb(),
         backupVerb(),     restoreVerb(),          yearTotalsVerb(),    closingTransfersVerb(), trialBalanceVerb(),
         worksheetVerb(),  aggregateVerb(),          depreciationVerb(), blueReturnVerb(), historyVerb(), undoVerb(), redoVerb(),
-        importVerb(),
+        importVerb(), trendVerb(),
     };
     return all;
 }

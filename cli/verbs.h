@@ -42,5 +42,6 @@ struct Verb {
 [[nodiscard]] Verb undoVerb();
 [[nodiscard]] Verb redoVerb();
 [[nodiscard]] Verb importVerb();
+[[nodiscard]] Verb trendVerb();
 
 } // namespace tolva::cli

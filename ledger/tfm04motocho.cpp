@@ -351,6 +351,50 @@ void Tfm04Motocho::FormShow()
     model_->setLedger({});
     fitAmountColumns();
     shownRequest_ = {};
+    if (choice_)
+        showChoice();
+}
+
+void Tfm04Motocho::chooseAccount(const QString& category, const QString& account, const QDate& from, const QDate& to)
+{
+    choice_ = Choice{category, account, from, to};
+}
+
+void Tfm04Motocho::showChoice()
+{
+    const Choice choice = *choice_;
+    choice_.reset();
+    auto indexOf = [](const QComboBox* list, const QString& code) {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->itemText(i).left(code.size()) == code)
+                return i;
+        }
+        return -1;
+    };
+    const int category = indexOf(categories_, choice.category);
+    if (category < 0)
+        return;
+    {
+        const QSignalBlocker blocker(categories_);
+        categories_->setCurrentIndex(category);
+    }
+    ComboBox1Change();
+    const int account = indexOf(accounts_, choice.account);
+    if (account < 0)
+        return;
+    {
+        const QSignalBlocker blocker(accounts_);
+        accounts_->setCurrentIndex(account);
+    }
+    ComboBox2Change();
+    {
+        const QSignalBlocker blocker(accountCheck_);
+        accountCheck_->setChecked(true);
+    }
+    updateVisibility();
+    start_->setDate(choice.from);
+    end_->setDate(choice.to);
+    SpeedButton1Click();
 }
 
 namespace {

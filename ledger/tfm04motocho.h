@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
+#include <optional>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -48,6 +50,11 @@ public:
     explicit Tfm04Motocho(Tdm01Keiri& dm, QWidget* parent = nullptr);
     ~Tfm04Motocho() override;
 
+    // The ledger the window shows once it opens: the account `account` of category `category`
+    // over [from, to], as if the user had chosen them and pressed "表示". For the windows that
+    // open the ledger of one account (the expense chart).
+    void chooseAccount(const QString& category, const QString& account, const QDate& from, const QDate& to);
+
     void FormShow();
     void ComboBox1Change();   // category list
     void ComboBox2Change();   // account list
@@ -77,6 +84,7 @@ protected:
 private:
     void buildUi();
     void updateVisibility();
+    void showChoice();
     void fitAmountColumns();
     [[nodiscard]] LedgerRequest currentRequest() const;
     Tdm01Keiri& dm() const { return dm_; }
@@ -99,6 +107,13 @@ private:
     // What the grid shows was built for this request: the export names it, and refuses to
     // name another.
     LedgerRequest shownRequest_;
+    struct Choice {
+        QString category;
+        QString account;
+        QDate from;
+        QDate to;
+    };
+    std::optional<Choice> choice_;
 };
 
 } // namespace tolva

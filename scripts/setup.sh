@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config ccache lld
-    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins
+    qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n qt6-qpa-plugins
     libgl-dev libsqlite3-dev
     fonts-noto-cjk fonts-vlgothic
     googletest libgtest-dev libbenchmark-dev
