@@ -129,6 +129,12 @@ void BusyNotice::upgrading(int percent)
     keepPainted();
 }
 
+void BusyNotice::checkedSoFar(int percent)
+{
+    // The bar shows how much of the file is read, where it ran to and fro before.
+    upgrading(percent);
+}
+
 void BusyNotice::hide()
 {
     dialog_.reset();

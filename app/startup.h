@@ -33,6 +33,7 @@ public:
     void stillChecking() override;
     void wholeFileCheckEnded() override;
     void upgrading(int percent) override;
+    void checkedSoFar(int percent) override;
     // What the notice shows now; nothing when it is not shown.
     [[nodiscard]] QString text() const;
     [[nodiscard]] int percent() const;

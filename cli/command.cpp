@@ -141,7 +141,19 @@ public:
     {
         writeErr(QStringLiteral("帳簿「%1」は前回正しく閉じられていないため、ファイル全体を検査しています（大きな帳簿では時間がかかります）…")
                      .arg(QDir::toNativeSeparators(path)));
+        told_ = 0;
     }
+    // Every tenth of the file, one short line: a long wait moves.
+    void checkedSoFar(int percent) override
+    {
+        if (percent / 10 > told_ / 10) {
+            told_ = percent;
+            writeErr(QStringLiteral("  … %1%").arg(percent / 10 * 10));
+        }
+    }
+
+private:
+    int told_ = 0;
 };
 
 } // namespace

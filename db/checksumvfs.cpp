@@ -220,12 +220,16 @@ int sealPagesWrittenBefore(sqlite3_file* f)
     return SQLITE_OK;
 }
 
+thread_local std::uint64_t pagesReadByThread = 0;
+
 int databaseRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
 {
     File& file = ours(f);
     const int rc = lowerRead(f, buffer, amount, offset);
     if (rc != SQLITE_OK)
         return rc;  // a short read is zeros past the end of the file: nothing to verify
+    if (amount == file.books->pageSize)
+        ++pagesReadByThread;
     const auto* data = static_cast<const unsigned char*>(buffer);
     if (offset == 0 && amount >= 100)
         noteHeader(*file.books, data);
@@ -751,6 +755,11 @@ void Conversion::committed()
 // Two running sums per lane of 32-bit words (a Fletcher sum in eight lanes, which the compiler
 // turns into vector instructions), folded into 64 bits. A page of zeros sums to zeros: SQLite
 // may leave a free page unwritten inside the file, and the online backup reads it.
+std::uint64_t pagesRead()
+{
+    return pagesReadByThread;
+}
+
 void computeChecksum(const unsigned char* page, int size, unsigned char out[8])
 {
     constexpr int kLanes = 8;

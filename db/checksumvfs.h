@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 
 struct sqlite3;
@@ -51,6 +53,10 @@ private:
     std::string schema_;
     bool ended_ = false;
 };
+
+// Pages of database files read through the layer by this thread so far, a count that only
+// grows: how far a check that reads every page once has come.
+[[nodiscard]] std::uint64_t pagesRead();
 
 // The 8 bytes of a page's checksum over its first `size` - 8 bytes (`size` a multiple of 8).
 void computeChecksum(const unsigned char* page, int size, unsigned char out[8]);

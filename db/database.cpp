@@ -572,9 +572,14 @@ Database::Database(const QString& folder, OpeningChecks checks, OpeningObserver*
         if (uncleanEnd) {
             // Read only, before anything of the log is folded into the file: refused books
             // keep their file, log and index byte for byte.
-            if (observer_)
+            if (observer_) {
                 observer_->wholeFileCheckStarted(path);
+                // The check reads each page about once: the pages read tell how far it is.
+                checkPages_ = runOpeningCheck(db_, "PRAGMA page_count").rows.value(0).toLongLong();
+                pagesReadBeforeCheck_ = checksumvfs::pagesRead();
+            }
             const OpeningCheck integrity = runOpeningCheck(db_, "PRAGMA integrity_check");
+            checkPages_ = 0;
             if (observer_)
                 observer_->wholeFileCheckEnded();
             consider(integrity);
@@ -665,8 +670,13 @@ int Database::progressHandler(void* self)
     if (cancellation::requested())
         return 1;
     auto* db = static_cast<Database*>(self);
-    if (db->observer_ && ++db->progressCalls_ % 64 == 0)
+    if (db->observer_ && ++db->progressCalls_ % 64 == 0) {
+        if (db->checkPages_ > 0) {
+            const auto read = qint64(checksumvfs::pagesRead() - db->pagesReadBeforeCheck_);
+            db->observer_->checkedSoFar(int(qMin<qint64>(99, read * 100 / db->checkPages_)));
+        }
         db->observer_->stillChecking();
+    }
     return 0;
 }
 

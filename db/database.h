@@ -89,6 +89,8 @@ public:
     virtual void wholeFileCheckEnded() {}
     // How far bringing books of an older layout to this program's has come, from 0 to 100.
     virtual void upgrading(int /*percent*/) {}
+    // How far the whole-file check has come, from 0 to 99, by the pages read so far.
+    virtual void checkedSoFar(int /*percent*/) {}
 };
 
 // The one SQLite database of a data folder. Opening checks that the file is ours and sound
@@ -245,6 +247,10 @@ private:
     // While opening: told of the whole-file check, now and then from SQLite's progress handler.
     OpeningObserver* observer_ = nullptr;
     int progressCalls_ = 0;
+    // While the whole file is checked: the pages it holds and the count of pages read (in
+    // this thread) when the check began.
+    qint64 checkPages_ = 0;
+    std::uint64_t pagesReadBeforeCheck_ = 0;
     QHash<QString, TableInfo> tables_;  // key: lower-case name
     QSet<QString> currencyColumns_;
     bool tablesLoaded_ = false;

@@ -411,3 +411,30 @@ TEST(Checksums, BringingBooksToThemIsWholeOrNotAtAllWhateverWriteFails)
     EXPECT_GT(failedWhole, trials / 2) << "most writes come before the commit";
     ::testing::Test::RecordProperty("fault points", writes);
 }
+
+// After an unclean end the whole file is read before anything else: the one who waits is told
+// how far it has come by the pages read, never backwards and never "done" before it is.
+TEST(Checksums, TheWholeFileCheckAfterAnUncleanEndTellsHowFarItHasCome)
+{
+    TestDataFolder folder;
+    Database::closeAll();
+    writeThroughSqliteAlone(folder.path(), rowsAroundTheMarkedOne(15000, 15000), true);
+    ASSERT_TRUE(QFileInfo(booksFile(folder.path()) + QStringLiteral("-wal")).size() > 0);
+    struct Progress final : OpeningObserver {
+        void wholeFileCheckStarted(const QString&) override { started = true; }
+        void checkedSoFar(int percent) override { told.push_back(percent); }
+        void wholeFileCheckEnded() override { ended = true; }
+        bool started = false;
+        bool ended = false;
+        std::vector<int> told;
+    } progress;
+    datafolder::verify(folder.path(), Database::OpeningChecks::Bounded, &progress);
+    EXPECT_TRUE(progress.started);
+    EXPECT_TRUE(progress.ended);
+    ASSERT_FALSE(progress.told.empty());
+    EXPECT_TRUE(std::is_sorted(progress.told.begin(), progress.told.end()));
+    EXPECT_GE(progress.told.front(), 0);
+    EXPECT_LE(progress.told.back(), 99);
+    EXPECT_GT(progress.told.back(), 0);
+    Database::closeAll();
+}
