@@ -44,21 +44,6 @@ QString refusalOf(Database& db, const QString& sql)
     return {};
 }
 
-// A statement through a connection of its own, as another SQLite program writes.
-void writeThroughAnotherConnection(const QString& folder, const char* sql)
-{
-    Database::closeAll();
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QDir(folder).filePath(QString::fromLatin1(Database::kFileName)).toUtf8().constData(), &handle,
-                              SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    history::registerFunctions(handle);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(handle);
-}
-
 const char* kHistoryRows = "INSERT INTO shiwake (id, sDay, Lcode, Lgaku, Rcode, Rgaku, syori, Memo) VALUES "
                          "(1, '2010-04-01', '0411', 10000000, '1111', 10000000, 10, '八百屋'),"
                          "(2, '2010-04-02', '0411', 9223372036854775807, '1111', 9223372036854775807, 10, '最大'),"
@@ -181,7 +166,7 @@ TEST(History, TheCheckNamesEveryRowWhoseHistoryDisagreesWithTheJournal)
         SCOPED_TRACE(c.name);
         TestDataFolder folder;
         Database::forFolder(folder.path())->exec(QString::fromUtf8(kHistoryRows));
-        writeThroughAnotherConnection(folder.path(), c.tamper);
+        tolva::testing::writeThroughAnotherConnection(folder.path(), c.tamper);
         const QStringList found = history::findings(*Database::forFolder(folder.path()));
         ASSERT_EQ(found.size(), 1) << found.join(u'\n').toStdString();
         EXPECT_TRUE(found.first().contains(QString::fromUtf8(c.found))) << found.first().toStdString();
@@ -204,7 +189,7 @@ TEST(History, BooksOfTheLayoutBeforeStartTheirHistoryWithEveryRowTheyHold)
     TestDataFolder folder;
     Database::forFolder(folder.path())->exec(QString::fromUtf8(kHistoryRows));
     // Books as the program before kept them: no history, layout 3.
-    writeThroughAnotherConnection(folder.path(),
+    tolva::testing::writeThroughAnotherConnection(folder.path(),
                "DROP TRIGGER shiwake_recorded_insert; DROP TRIGGER shiwake_recorded_update; DROP TRIGGER shiwake_recorded_delete;"
                "DROP TABLE shiwakeRireki; DELETE FROM shiwake WHERE id = 3; PRAGMA user_version = 3");
     auto db = Database::forFolder(folder.path());

@@ -43,20 +43,6 @@ void runCommand(Database& db, const QString& caption, const QString& sql)
     transaction.commit();
 }
 
-void writeAsAnotherProgram(const QString& folder, const char* sql)
-{
-    Database::closeAll();
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QDir(folder).filePath(QString::fromLatin1(Database::kFileName)).toUtf8().constData(), &handle,
-                              SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    history::registerFunctions(handle);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(handle);
-}
-
 QString stepRefusal(const std::function<void()>& step)
 {
     try {
@@ -171,7 +157,7 @@ TEST(Undo, ARowChangedSinceIsNeverOverwrittenAndOtherRowsDoNotStandInTheWay)
                 QStringLiteral("UPDATE shiwake SET Lgaku = 1, Rgaku = 1 WHERE id = 1;"
                                "INSERT INTO shiwake (sDay, Lcode, Lgaku, Rcode, Rgaku, syori) VALUES ('2011-03-31', '0411', 7, '2111', 7, 41)"));
         }
-        writeAsAnotherProgram(folder.path(), c.laterWrite);
+        tolva::testing::writeThroughAnotherConnection(folder.path(), c.laterWrite);
         auto db = Database::forFolder(folder.path());
         const QString before = journalRows(*db);
         const qsizetype recorded = history::read(*db, {}).size();

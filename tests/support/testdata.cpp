@@ -53,6 +53,20 @@ QString booksState(Database& db)
     return lines.join(u'\n');
 }
 
+void writeThroughAnotherConnection(const QString& folder, const char* sql)
+{
+    Database::closeAll();
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QDir(folder).filePath(QString::fromLatin1(Database::kFileName)).toUtf8().constData(), &handle,
+                              SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    history::registerFunctions(handle);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(handle);
+}
+
 QString historyState(Database& db)
 {
     QStringList lines;

@@ -56,6 +56,11 @@ void expectNoWindowLeftOpen();
 // reserved bytes, the books closed.
 void makeBooksOfLayoutTwo(const QString& folder);
 
+// A statement run on the folder's books through a connection of its own (every book closed
+// first), as another program on the machine writes: its journal writes are of no named
+// command ("不明"). A failure of the statement fails the test.
+void writeThroughAnotherConnection(const QString& folder, const char* sql);
+
 // Changes the last byte of every copy of the integer `stored` in a file (the amount as
 // SQLite keeps it in a row and in an index entry: big-endian, in as few bytes as it needs),
 // as a bad disk or copy would: the pages keep their structure; only the first `most` copies
