@@ -17,6 +17,7 @@
 #include "ui/closequestion.h"
 #include "ui/dbcontrols.h"
 #include "ui/gridcells.h"
+#include "ui/pagedlist.h"
 #include "ui/prompter.h"
 
 #include <QCalendarWidget>
@@ -72,39 +73,34 @@ TMainInput::TMainInput(Tdm01Keiri& dm, QWidget* owner) : QDialog(owner), dm_(dm)
     layout->addWidget(buildEntryPanel());
     layout->addWidget(buildFilterPanel());
 
-    c_.list = new RowListView(this);
-    c_.list->setObjectName(QStringLiteral("DBGrid1"));
+    c_.list = new PagedListView(this);
+    c_.list->setObjectName(QStringLiteral("JournalList"));
+    QTableView* grid = c_.list->grid();
+    grid->setObjectName(QStringLiteral("DBGrid1"));
     listModel_ = new JournalListModel(this);
     listModel_->setColumns(journallist::listColumns());
     c_.list->setModel(listModel_);
-    c_.list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    c_.list->setSelectionMode(QAbstractItemView::SingleSelection);
-    c_.list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    c_.list->verticalHeader()->hide();
-    c_.list->verticalHeader()->setDefaultSectionSize(c_.list->fontMetrics().height() + 6);
-    c_.list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    c_.list->horizontalHeader()->setStretchLastSection(true);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    c_.list->setRowHeight(grid->fontMetrics().height() + 6);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid->horizontalHeader()->setStretchLastSection(true);
     // Entry numbers and amounts are never cut: their columns hold the largest of each
     // (a seven-digit number, a twelve-digit amount with its sign and separators).
-    const QFontMetrics metrics = c_.list->fontMetrics();
+    const QFontMetrics metrics = grid->fontMetrics();
     const int numberWidth = metrics.horizontalAdvance(QStringLiteral("9999999")) + 14;
     const int amountWidth = metrics.horizontalAdvance(QStringLiteral("-999,999,999,999")) + 14;
     const int widths[] = {numberWidth, 88, 120, 100, amountWidth, 120, 100, amountWidth, 90, 160};
     for (int i = 0; i < 10; ++i)
-        c_.list->setColumnWidth(i, widths[i]);
-    connect(c_.list, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& index) { guarded(this, [&] { DBGrid1DblClick(index.row()); }); });
+        grid->setColumnWidth(i, widths[i]);
+    connect(c_.list, &PagedListView::rowDoubleClicked, this, [this](int row) { guarded(this, [&] { DBGrid1DblClick(row); }); });
     // A click (or an arrow key) on a row of the list makes it the panel's row: the row a
     // delete asks about is always the one the list highlights.
-    connect(c_.list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-        if (selectingListRow_ || !current.isValid())
-            return;
-        const int row = current.row();
+    connect(c_.list, &PagedListView::currentRowChanged, this, [this](int row) {
         if (!guarded(this, [&] { moveToListRow(row); }))
             selectPanelRowInList();
     });
-    c_.list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(c_.list, &QWidget::customContextMenuRequested, this,
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { guarded(this, [&] { showListMenu(position); }); });
     layout->addWidget(c_.list, 1);
 
@@ -283,10 +279,10 @@ void TMainInput::showDeletedRows()
 
 void TMainInput::showListMenu(const QPoint& position)
 {
-    const QModelIndex index = c_.list->indexAt(position);
-    if (!index.isValid())
+    const int row = c_.list->rowAt(position);
+    if (row < 0)
         return;
-    const qint64 id = listModel_->idAt(index.row());
+    const qint64 id = listModel_->idAt(row);
     if (id <= 0)
         return;
     // Shown without waiting, so that nothing of the window's waits on it; gone once closed.
@@ -297,7 +293,7 @@ void TMainInput::showListMenu(const QPoint& position)
     QAction* history = menu->addAction(QStringLiteral("履歴(&H)…"));
     history->setStatusTip(QStringLiteral("NO.%1 の変更履歴を表示します。").arg(id));
     connect(history, &QAction::triggered, this, [this, folder, id] { guarded(this, [&] { openRowHistory(folder, id, this); }); });
-    menu->popup(c_.list->viewport()->mapToGlobal(position));
+    menu->popup(c_.list->grid()->viewport()->mapToGlobal(position));
 }
 
 void TMainInput::N6Click()
@@ -770,10 +766,7 @@ void TMainInput::selectListRow(int row)
 {
     if (row < 0 || row >= listModel_->rowCount())
         return;
-    selectingListRow_ = true;
-    c_.list->selectRow(row);
-    selectingListRow_ = false;
-    c_.list->scrollTo(listModel_->index(row, 0), QAbstractItemView::PositionAtCenter);
+    c_.list->selectRow(row, QAbstractItemView::PositionAtCenter);
 }
 
 void TMainInput::selectPanelRowInList()
@@ -786,9 +779,7 @@ void TMainInput::selectPanelRowInList()
         selectListRow(*row);
         return;
     }
-    selectingListRow_ = true;
-    c_.list->selectionModel()->clear();
-    selectingListRow_ = false;
+    c_.list->clearSelection();
 }
 
 void TMainInput::moveToListRow(int row)
@@ -809,7 +800,7 @@ void TMainInput::moveToListRow(int row)
     } reset{followingList_};
     // The list already shows the row where the user put it; only a row gone meanwhile needs
     // the highlight put back on the panel's.
-    if (!t.locate(QStringLiteral("id"), id) || listModel_->rowOfId(id) != c_.list->currentIndex().row())
+    if (!t.locate(QStringLiteral("id"), id) || listModel_->rowOfId(id) != c_.list->currentRow())
         selectPanelRowInList();
 }
 

@@ -18,7 +18,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
-class QTableView;
 class QWidget;
 
 namespace tolva {
@@ -27,6 +26,7 @@ class DbEdit;
 class DbLookupCombo;
 class DbNavigator;
 class JournalListModel;
+class PagedListView;
 class Tdm01Keiri;
 
 // The journal window ("仕訳処理"): the entry panel bound to the current row of the journal
@@ -120,7 +120,8 @@ public:
         QPushButton* narrow = nullptr;
         QPushButton* showAll = nullptr;
 
-        QTableView* list = nullptr;
+        // The journal list; its grid ("DBGrid1") shows the rows that fit.
+        PagedListView* list = nullptr;
         QStatusBar* statusBar = nullptr;
         // The menu 編集: the commands on the journal's rows and their history.
         QMenu* editMenu = nullptr;
@@ -195,7 +196,6 @@ private:
     bool handlingRowChange_ = false;
     // The calendar's date was picked or typed by the user since it last showed the row's.
     bool calendarPicked_ = false;
-    bool selectingListRow_ = false;
     // The panel follows the list: the list stays as it is instead of being refreshed.
     bool followingList_ = false;
     // The copy posts a row the user already answered for.

@@ -8,6 +8,7 @@
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdata.h"
 #include "ui/dbcontrols.h"
+#include "ui/pagedlist.h"
 
 #include <QAction>
 #include <QApplication>
@@ -172,13 +173,13 @@ TEST(JournalHistory, CtrlZTakesTheLastCommandBackAndCtrlYDoesItAgainButTypingInA
             where->setFocus();
             QTest::keyClick(where, key, Qt::ControlModifier);
         };
-        press(c.list, Qt::Key_Z);
+        press(c.list->grid(), Qt::Key_Z);
         EXPECT_EQ(storedMemo(*db, 2), QVariant(QStringLiteral("second")));
         EXPECT_EQ(dm.t01keiri.fieldByName(QStringLiteral("id")).value().toLongLong(), 2) << "the panel shows the row brought back";
         EXPECT_EQ(c.memo->text(), QStringLiteral("second"));
-        press(c.list, Qt::Key_Y);
+        press(c.list->grid(), Qt::Key_Y);
         EXPECT_FALSE(storedMemo(*db, 2).isValid());
-        press(c.list, Qt::Key_Z);
+        press(c.list->grid(), Qt::Key_Z);
         // In a box with nothing typed, the keys are the journal's too.
         press(c.memo, Qt::Key_Z);
         EXPECT_EQ(storedMemo(*db, 2), QVariant(QStringLiteral("first")));
@@ -200,9 +201,9 @@ TEST(JournalHistory, CtrlZTakesTheLastCommandBackAndCtrlYDoesItAgainButTypingInA
         c.navigator->click(DbNavigator::Cancel);
 
         // Back to the start, and no further: the rows written before are nobody's step.
-        press(c.list, Qt::Key_Z);
+        press(c.list->grid(), Qt::Key_Z);
         EXPECT_EQ(storedMemo(*db, 2), QVariant(QStringLiteral("スーパー")));
-        press(c.list, Qt::Key_Z);
+        press(c.list->grid(), Qt::Key_Z);
         EXPECT_TRUE(prompts.texts(ScriptedPrompter::Message::Information).join(u'\n').contains(QStringLiteral("元に戻せる操作はありません。")));
         EXPECT_EQ(storedMemo(*db, 2), QVariant(QStringLiteral("スーパー")));
         window.reject();

@@ -5,6 +5,7 @@
 #include "journal/tmaininput.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdata.h"
+#include "ui/pagedlist.h"
 #include "ui/windowsetup.h"
 
 #include <QApplication>

@@ -13,6 +13,7 @@
 #include "tests/support/testdata.h"
 #include "ui/dbcontrols.h"
 #include "ui/help.h"
+#include "ui/pagedlist.h"
 #include "ui/windowsetup.h"
 
 #include <QAction>
@@ -249,8 +250,8 @@ TEST_F(RowHistoryFromJournalWindow, TheListsContextMenuShowsTheHistoryOfTheRowCl
     ASSERT_EQ(listed.idAt(0), posted);
     ASSERT_EQ(listed.idAt(1), 50);
 
-    QTableView* list = ui().list;
-    const QPoint at = list->visualRect(listed.index(1, 2)).center();
+    QTableView* list = ui().list->grid();
+    const QPoint at = ui().list->visualRect(1, 2).center();
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &menuEvent);

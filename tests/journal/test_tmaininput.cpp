@@ -6,6 +6,7 @@
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdata.h"
 #include "ui/dbcontrols.h"
+#include "ui/pagedlist.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,8 +81,9 @@ protected:
     }
     int selectedRow() const
     {
-        const auto rows = ui().list->selectionModel()->selectedRows();
-        return rows.isEmpty() ? -1 : rows.first().row();
+        // What the grid highlights, as a row of the whole list.
+        const auto rows = ui().list->grid()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : ui().list->topRow() + rows.first().row();
     }
     void choose(QComboBox* box, const QString& codePrefix)
     {
@@ -690,10 +692,10 @@ TEST_F(JournalWindow, AmountsAndNumbersAreNeverCutInTheList)
     addRows(QStringLiteral("(8881234, '2010-04-01', '15', '1501', '', -9999999999990000, '11', '1111', '', 9999999999990000, '', '', 10, '')"));
     openWindow();
     ASSERT_EQ(window->listModel()->rowCount(), 1);
-    const QFontMetrics metrics = ui().list->fontMetrics();
+    const QFontMetrics metrics = ui().list->grid()->fontMetrics();
     for (int column : {0, 4, 7}) {
         const QString text = window->listModel()->data(window->listModel()->index(0, column)).toString();
-        EXPECT_GT(ui().list->columnWidth(column), metrics.horizontalAdvance(text)) << text.toStdString();
+        EXPECT_GT(ui().list->grid()->columnWidth(column), metrics.horizontalAdvance(text)) << text.toStdString();
     }
 }
 
@@ -710,7 +712,7 @@ TEST_F(JournalWindow, CtrlEndGoesToTheLastRowWithoutScrollingSideways)
     TMainInput& w = openWindow();
     w.resize(520, 720);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTableView* list = ui().list;
+    QTableView* list = ui().list->grid();
     ASSERT_GT(list->horizontalScrollBar()->maximum(), 0) << "the list must be narrower than its columns";
 
     const QModelIndex shown = list->indexAt(QPoint(list->columnViewportPosition(1) + 4, 4));
@@ -719,13 +721,13 @@ TEST_F(JournalWindow, CtrlEndGoesToTheLastRowWithoutScrollingSideways)
     ASSERT_TRUE(list->hasFocus());
     for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers()}) {
         QTest::keyClick(list, Qt::Key_End, modifiers);
-        EXPECT_EQ(list->currentIndex().row(), 59);
+        EXPECT_EQ(ui().list->currentRow(), 59);
         EXPECT_EQ(list->currentIndex().column(), 1);
         EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
         EXPECT_GE(list->columnViewportPosition(0), 0);
         EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
         QTest::keyClick(list, Qt::Key_Home, modifiers);
-        EXPECT_EQ(list->currentIndex().row(), 0);
+        EXPECT_EQ(ui().list->currentRow(), 0);
         EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
     }
 }
@@ -840,12 +842,12 @@ TEST_F(JournalWindow, TheRowClickedInTheListIsThePanelsRowAndTheOneDeleted)
     addRows(kJanuary);
     TMainInput& w = openWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTableView* list = ui().list;
+    PagedListView* list = ui().list;
     const auto clickRowOf = [&](qint64 id) {
         const std::optional<int> row = w.listModel()->rowOfId(id);
         ASSERT_TRUE(row.has_value()) << id;
-        list->scrollTo(w.listModel()->index(*row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(w.listModel()->index(*row, 1)).center());
+        list->scrollToRow(*row);
+        QTest::mouseClick(list->grid()->viewport(), Qt::LeftButton, {}, list->visualRect(*row, 1).center());
     };
     const auto panelId = [&] { return journal().fieldByName("id").asInteger(); };
     const auto highlightedId = [&] { return selectedRow() < 0 ? -1 : w.listModel()->idAt(selectedRow()); };
@@ -960,8 +962,7 @@ TEST_F(JournalWindow, AOneSidedCorrectionIsAskedAboutAndTheBalanceCheckLeadsToTh
     choose(ui().debit.category, QStringLiteral("04"));
     QTest::mouseClick(ui().narrow, Qt::LeftButton);
     ASSERT_EQ(listedIds(), (QList<qint64>{9, 2}));
-    QTest::mouseClick(ui().list->viewport(), Qt::LeftButton, {},
-                      ui().list->visualRect(w.listModel()->index(1, 1)).center());
+    QTest::mouseClick(ui().list->grid()->viewport(), Qt::LeftButton, {}, ui().list->visualRect(1, 1).center());
     ASSERT_EQ(journal().fieldByName("id").asInteger(), 2);
     const QString totals = w.statusText();
     press(Qt::Key_K, Qt::ControlModifier);
