@@ -33,7 +33,10 @@ namespace tolva {
 namespace {
 
 constexpr int kGapPx = 12;        // between the pages and around them
-constexpr std::size_t kKeptPages = 8;  // a maximised window shows at most a few at once
+// The pages drawn for the screen that are kept besides those in view, by their size: three
+// A4 pages at 100 % on an ordinary screen, fewer when zoomed in or on a screen of twice the
+// density, where a page takes four times the bytes.
+constexpr qsizetype kKeptBytes = 12 * 1024 * 1024;
 constexpr double kSmallestZoom = 0.25;
 constexpr double kLargestZoom = 4.0;
 
@@ -89,6 +92,9 @@ public:
     }
 
     [[nodiscard]] int keptPages() const { return int(kept_.size()); }
+    // Lets go of every page drawn for the screen, as a print that needs the memory starts:
+    // the pages in view are drawn again when the view shows next.
+    void forgetImages() { kept_.clear(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -100,6 +106,7 @@ protected:
         const int contentWidth = size.width() + 2 * kGapPx;
         const int left = (contentWidth <= viewport()->width() ? (viewport()->width() - size.width()) / 2 : kGapPx)
                          - horizontalScrollBar()->value();
+        std::size_t inView = 0;
         for (int page = std::max(0, (top - kGapPx) / pitch()); page < pages_.pageCount(); ++page) {
             const int y = kGapPx + page * pitch() - top;
             if (y >= viewport()->height())
@@ -109,7 +116,9 @@ protected:
             painter.drawImage(QPoint(left, y), image(page));
             painter.setPen(QColor(64, 64, 64));
             painter.drawRect(QRect(QPoint(left - 1, y - 1), size + QSize(1, 1)));
+            ++inView;
         }
+        keepInView(inView);
     }
 
     void resizeEvent(QResizeEvent* event) override
@@ -193,9 +202,20 @@ private:
         }
         image.setDevicePixelRatio(ratio);
         kept_.emplace_front(page, std::move(image));
-        if (kept_.size() > kKeptPages)
-            kept_.pop_back();
         return kept_.front().second;
+    }
+
+    // The `inView` pages just shown, the most recently used, are kept whatever their size;
+    // others as long as all of them fit the budget.
+    void keepInView(std::size_t inView)
+    {
+        qsizetype bytes = 0;
+        for (const auto& [page, image] : kept_)
+            bytes += image.sizeInBytes();
+        while (kept_.size() > inView && bytes > kKeptBytes) {
+            bytes -= kept_.back().second.sizeInBytes();
+            kept_.pop_back();
+        }
     }
 
     const ReportPages& pages_;
@@ -321,6 +341,7 @@ void ReportPreview::print()
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    view_->forgetImages();
     ReportStatus status(this);
     try {
         printReport(printer, pages_, [&status](int done, int count) { return status.update(done, count); });
@@ -342,6 +363,7 @@ void ReportPreview::savePdf()
     printer.setOutputFileName(*file);
     printer.setDocName(title_);
     printer.setPageLayout(pages_.pageLayout());
+    view_->forgetImages();
     ReportStatus status(this);
     try {
         printReport(printer, pages_, [&status](int done, int count) { return status.update(done, count); });

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QPageLayout>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +102,27 @@ TEST(ReportPreview, DrawsOnlyThePagesInViewAndKeepsAFew)
     EXPECT_EQ(zoom->currentText(), QStringLiteral("ページ全体"));
     EXPECT_LT(preview.zoom(), before);
     EXPECT_EQ(preview.currentPage(), 2999);
+}
+
+// Zoomed in, a page takes many times the memory: the pages kept are bounded by their size, not
+// their number, down to the pages in view.
+TEST(ReportPreview, ZoomedInKeepsOnlyThePagesInView)
+{
+    const CountedPages pages(200);
+    ReportPreview preview(pages, QStringLiteral("rShiwake"), nullptr);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    preview.setZoom(2.0);
+    auto* view = preview.findChild<QAbstractScrollArea*>(QStringLiteral("pages"));
+    ASSERT_NE(view, nullptr);
+    const int pageHeight = view->verticalScrollBar()->maximum() / pages.count;
+    const int inView = 1 + (view->viewport()->height() + pageHeight - 1) / pageHeight;
+    for (int page = 0; page < 20; ++page) {
+        preview.showPage(page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pages.wasDrawn(page); }));
+        EXPECT_LE(preview.keptPages(), inView) << "after page " << page + 1;
+    }
+    EXPECT_GE(preview.keptPages(), 1);
 }
 
 // PDF保存 writes every page through the output routine, to the file the user named.
