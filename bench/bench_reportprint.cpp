@@ -25,6 +25,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -159,8 +160,9 @@ class PrintingPrompter final : public Prompter {
 public:
     PrintingPrompter(Prompter& desktop, QString pdf) : desktop_(desktop), pdf_(std::move(pdf)) {}
 
-    void information(QWidget* parent, const QString& text) override { desktop_.information(parent, text); }
-    void error(QWidget* parent, const QString& text, const QString& detail) override { desktop_.error(parent, text, detail); }
+    // A message would wait for a click that never comes: it is kept for the run to fail with.
+    void information(QWidget*, const QString& text) override { told << text; }
+    void error(QWidget*, const QString& text, const QString& detail) override { told << text + u' ' + detail; }
     bool confirm(QWidget*, const QString&, QuestionKind) override { return true; }
     Answer ask(QWidget*, const QString&) override { return Answer::Yes; }
     std::optional<QString> saveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override
@@ -180,6 +182,7 @@ public:
         desktop_.previewReport(parent, title, layOut, pdfPath);
     }
 
+    QStringList told;
     int pages = 0;
     double rssWithPreviewMiB = 0;  // laid out, shown, 200 pages looked at
     double rssAfterPdfMiB = 0;
@@ -258,6 +261,11 @@ void BM_PrintJournalYearFromWindow(benchmark::State& state)
         Database::closeAll();
     }
     setPrompter(nullptr);
+    if (!driver.told.isEmpty() || !QFileInfo(file).isFile()) {
+        const std::string why = ("no PDF written: " + driver.told.join(u'\n')).toStdString();
+        state.SkipWithError(why.c_str());
+        return;
+    }
     state.counters["pages"] = driver.pages;
     state.counters["MiB_at_start"] = atStart;
     state.counters["MiB_with_window"] = withWindow;
