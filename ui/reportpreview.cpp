@@ -37,6 +37,9 @@ constexpr int kGapPx = 12;        // between the pages and around them
 // A4 pages at 100 % on an ordinary screen, fewer when zoomed in or on a screen of twice the
 // density, where a page takes four times the bytes.
 constexpr qsizetype kKeptBytes = 12 * 1024 * 1024;
+// A page larger than this when drawn whole (zoomed in: 54 MiB at 400 %, four times that on a
+// screen of twice the density) is drawn as far as it shows, each time it is shown, and not kept.
+constexpr qsizetype kLargestKeptPage = 16 * 1024 * 1024;
 constexpr double kSmallestZoom = 0.25;
 constexpr double kLargestZoom = 4.0;
 
@@ -106,6 +109,7 @@ protected:
         const int contentWidth = size.width() + 2 * kGapPx;
         const int left = (contentWidth <= viewport()->width() ? (viewport()->width() - size.width()) / 2 : kGapPx)
                          - horizontalScrollBar()->value();
+        const bool keptWhole = wholePageBytes() <= kLargestKeptPage;
         std::size_t inView = 0;
         for (int page = std::max(0, (top - kGapPx) / pitch()); page < pages_.pageCount(); ++page) {
             const int y = kGapPx + page * pitch() - top;
@@ -113,12 +117,18 @@ protected:
                 break;
             if (y + size.height() <= 0)
                 continue;
-            painter.drawImage(QPoint(left, y), image(page));
+            const QRect onScreen(QPoint(left, y), size);
+            if (keptWhole) {
+                painter.drawImage(onScreen.topLeft(), image(page));
+            } else {
+                const QRect shown = onScreen & viewport()->rect();
+                painter.drawImage(shown.topLeft(), drawn(page, shown.translated(-onScreen.topLeft())));
+            }
             painter.setPen(QColor(64, 64, 64));
             painter.drawRect(QRect(QPoint(left - 1, y - 1), size + QSize(1, 1)));
             ++inView;
         }
-        keepInView(inView);
+        keepInView(keptWhole ? inView : 0);
     }
 
     void resizeEvent(QResizeEvent* event) override
@@ -188,21 +198,35 @@ private:
                     kept_.splice(kept_.begin(), kept_, it);
                 return kept_.front().second;
             }
+        kept_.emplace_front(page, drawn(page, QRect(QPoint(0, 0), pageSize())));
+        return kept_.front().second;
+    }
+
+    [[nodiscard]] qsizetype wholePageBytes() const
+    {
         const double ratio = devicePixelRatioF();
         const QSize size = pageSize();
-        QImage image(int(std::lround(size.width() * ratio)), int(std::lround(size.height() * ratio)), QImage::Format_RGB32);
+        return qsizetype(std::lround(size.width() * ratio)) * qsizetype(std::lround(size.height() * ratio)) * 4;
+    }
+
+    // The part `area` (screen pixels from the page's corner) of the page drawn at the screen's
+    // resolution and the zoom; the whole page drawn gives the same pixels.
+    [[nodiscard]] QImage drawn(int page, const QRect& area) const
+    {
+        const double ratio = devicePixelRatioF();
+        QImage image(int(std::lround(area.width() * ratio)), int(std::lround(area.height() * ratio)), QImage::Format_RGB32);
         image.fill(Qt::white);
-        const double dotsPerMm = image.width() / paperMm_.width();
+        const double dotsPerMm = std::lround(pageSize().width() * ratio) / paperMm_.width();
         image.setDotsPerMeterX(int(std::lround(dotsPerMm * 1000)));
         image.setDotsPerMeterY(int(std::lround(dotsPerMm * 1000)));
         {
             QPainter painter(&image);
+            painter.translate(-std::lround(area.x() * ratio), -std::lround(area.y() * ratio));
             painter.translate(marginsMm_.left() * dotsPerMm, marginsMm_.top() * dotsPerMm);
             pages_.drawPage(painter, page);
         }
         image.setDevicePixelRatio(ratio);
-        kept_.emplace_front(page, std::move(image));
-        return kept_.front().second;
+        return image;
     }
 
     // The `inView` pages just shown, the most recently used, are kept whatever their size;
