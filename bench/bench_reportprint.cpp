@@ -197,6 +197,8 @@ private:
                 return;
             }
             pages = preview->findChild<QSpinBox*>(QStringLiteral("page"))->maximum();
+            if (const char* zoom = std::getenv("TOLVA_BENCH_ZOOM"))
+                preview->setZoom(std::atof(zoom));
             for (int i = 0; i < 200; ++i) {
                 preview->showPage(int(qint64(pages - 1) * i / 199));
                 preview->repaint();
@@ -217,7 +219,8 @@ private:
 // 仕訳帳 of a year (argument: the year; 2025 holds 118,412 rows, 2026 up to its last day
 // 111,238), its preview looked through, saved as a PDF and closed. Counters are the process's
 // own: resident before the window opened, with the window, at the peak (from the window on),
-// with the preview, after the PDF and after the preview closed.
+// with the preview, after the PDF and after the preview closed. TOLVA_BENCH_ZOOM=4 looks
+// through the pages at 400 % (1 is 100 %, where the preview opens).
 void BM_PrintJournalYearFromWindow(benchmark::State& state)
 {
     const auto& b = benchbooks::books(1'000'000);
