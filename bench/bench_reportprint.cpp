@@ -4,6 +4,8 @@
 // memory so that the run measures the report engine alone. Time, pages, the memory resident
 // before and the peak the print adds (from /proc/self/status, the peak reset through
 // /proc/self/clear_refs). TOLVA_BENCH_PDF=FILE keeps the PDF there, to look at its pages.
+// Beside them, the whole process printing a year from the journal window on the million-row
+// books (BM_PrintJournalYearFromWindow), to be run alone.
 #include "bench/benchbooks.h"
 #include "db/database.h"
 #include "db/largeblocks.h"
