@@ -5,6 +5,7 @@
 #include "db/tdm01keiri.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace tolva::reports {
 
@@ -61,7 +62,36 @@ int fieldIndexOf(const ReportLayout& layout, const QString& connection, Dataset&
     return index;
 }
 
-CellValue cellValue(Dataset& dataset, int index, CellFormat format)
+// One column's texts, each kept once and shared by every cell that holds it: a year of a
+// journal repeats a few dozen account names and a few thousand memos over a hundred thousand
+// rows, and a copy per cell took more memory than everything else a row holds. A column
+// whose texts hardly repeat (entry numbers) is left alone once that shows, so that it does
+// not pay for a set as large as itself.
+class SharedTexts {
+public:
+    QString shared(QString text)
+    {
+        if (!sharing_ || text.isEmpty())
+            return text;
+        ++seen_;
+        if (const auto found = texts_.constFind(text); found != texts_.cend())
+            return *found;
+        texts_.insert(text);
+        if (seen_ >= kTrialCells && texts_.size() * 2 > seen_) {
+            sharing_ = false;
+            texts_ = {};
+        }
+        return text;
+    }
+
+private:
+    static constexpr qsizetype kTrialCells = 1000;
+    QSet<QString> texts_;
+    qsizetype seen_ = 0;
+    bool sharing_ = true;
+};
+
+CellValue cellValue(Dataset& dataset, int index, CellFormat format, SharedTexts& texts)
 {
     const Field field = dataset.field(index);
     if (field.isNull())
@@ -74,7 +104,7 @@ CellValue cellValue(Dataset& dataset, int index, CellFormat format)
     case CellFormat::Text:
         break;
     }
-    return field.asString();
+    return texts.shared(field.asString());
 }
 
 // Fills the {Field} placeholders of a header text from the current row.
@@ -127,6 +157,7 @@ ReportData readReportData(const ReportLayout& layout, const ConnectionLookup& co
     indexes.reserve(layout.columns.size());
     for (const ReportColumn& column : layout.columns)
         indexes.push_back(fieldIndexOf(layout, layout.bodyConnection, body, column.field));
+    std::vector<SharedTexts> texts(indexes.size());
     constexpr std::size_t kRowsBetweenProgress = 1000;
     for (; !body.eof(); body.next()) {
         if (progress && data.rows.size() % kRowsBetweenProgress == 0 && !data.rows.empty()
@@ -135,7 +166,7 @@ ReportData readReportData(const ReportLayout& layout, const ConnectionLookup& co
         ReportRow row;
         row.reserve(indexes.size());
         for (std::size_t i = 0; i < indexes.size(); ++i)
-            row.push_back(cellValue(body, indexes[i], layout.columns[i].format));
+            row.push_back(cellValue(body, indexes[i], layout.columns[i].format, texts[i]));
         data.rows.push_back(std::move(row));
     }
     return data;

@@ -33,7 +33,13 @@ namespace tolva {
 namespace {
 
 constexpr int kGapPx = 12;        // between the pages and around them
-constexpr std::size_t kKeptPages = 8;  // a maximised window shows at most a few at once
+// The pages drawn for the screen that are kept besides those in view, by their size: three
+// A4 pages at 100 % on an ordinary screen, fewer when zoomed in or on a screen of twice the
+// density, where a page takes four times the bytes.
+constexpr qsizetype kKeptBytes = 12 * 1024 * 1024;
+// A page larger than this when drawn whole (zoomed in: 54 MiB at 400 %, four times that on a
+// screen of twice the density) is drawn as far as it shows, each time it is shown, and not kept.
+constexpr qsizetype kLargestKeptPage = 16 * 1024 * 1024;
 constexpr double kSmallestZoom = 0.25;
 constexpr double kLargestZoom = 4.0;
 
@@ -89,6 +95,9 @@ public:
     }
 
     [[nodiscard]] int keptPages() const { return int(kept_.size()); }
+    // Lets go of every page drawn for the screen, as a print that needs the memory starts:
+    // the pages in view are drawn again when the view shows next.
+    void forgetImages() { kept_.clear(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -100,16 +109,26 @@ protected:
         const int contentWidth = size.width() + 2 * kGapPx;
         const int left = (contentWidth <= viewport()->width() ? (viewport()->width() - size.width()) / 2 : kGapPx)
                          - horizontalScrollBar()->value();
+        const bool keptWhole = wholePageBytes() <= kLargestKeptPage;
+        std::size_t inView = 0;
         for (int page = std::max(0, (top - kGapPx) / pitch()); page < pages_.pageCount(); ++page) {
             const int y = kGapPx + page * pitch() - top;
             if (y >= viewport()->height())
                 break;
             if (y + size.height() <= 0)
                 continue;
-            painter.drawImage(QPoint(left, y), image(page));
+            const QRect onScreen(QPoint(left, y), size);
+            if (keptWhole) {
+                painter.drawImage(onScreen.topLeft(), image(page));
+            } else {
+                const QRect shown = onScreen & viewport()->rect();
+                painter.drawImage(shown.topLeft(), drawn(page, shown.translated(-onScreen.topLeft())));
+            }
             painter.setPen(QColor(64, 64, 64));
             painter.drawRect(QRect(QPoint(left - 1, y - 1), size + QSize(1, 1)));
+            ++inView;
         }
+        keepInView(keptWhole ? inView : 0);
     }
 
     void resizeEvent(QResizeEvent* event) override
@@ -179,23 +198,48 @@ private:
                     kept_.splice(kept_.begin(), kept_, it);
                 return kept_.front().second;
             }
+        kept_.emplace_front(page, drawn(page, QRect(QPoint(0, 0), pageSize())));
+        return kept_.front().second;
+    }
+
+    [[nodiscard]] qsizetype wholePageBytes() const
+    {
         const double ratio = devicePixelRatioF();
         const QSize size = pageSize();
-        QImage image(int(std::lround(size.width() * ratio)), int(std::lround(size.height() * ratio)), QImage::Format_RGB32);
+        return qsizetype(std::lround(size.width() * ratio)) * qsizetype(std::lround(size.height() * ratio)) * 4;
+    }
+
+    // The part `area` (screen pixels from the page's corner) of the page drawn at the screen's
+    // resolution and the zoom; the whole page drawn gives the same pixels.
+    [[nodiscard]] QImage drawn(int page, const QRect& area) const
+    {
+        const double ratio = devicePixelRatioF();
+        QImage image(int(std::lround(area.width() * ratio)), int(std::lround(area.height() * ratio)), QImage::Format_RGB32);
         image.fill(Qt::white);
-        const double dotsPerMm = image.width() / paperMm_.width();
+        const double dotsPerMm = std::lround(pageSize().width() * ratio) / paperMm_.width();
         image.setDotsPerMeterX(int(std::lround(dotsPerMm * 1000)));
         image.setDotsPerMeterY(int(std::lround(dotsPerMm * 1000)));
         {
             QPainter painter(&image);
+            painter.translate(-std::lround(area.x() * ratio), -std::lround(area.y() * ratio));
             painter.translate(marginsMm_.left() * dotsPerMm, marginsMm_.top() * dotsPerMm);
             pages_.drawPage(painter, page);
         }
         image.setDevicePixelRatio(ratio);
-        kept_.emplace_front(page, std::move(image));
-        if (kept_.size() > kKeptPages)
+        return image;
+    }
+
+    // The `inView` pages just shown, the most recently used, are kept whatever their size;
+    // others as long as all of them fit the budget.
+    void keepInView(std::size_t inView)
+    {
+        qsizetype bytes = 0;
+        for (const auto& [page, image] : kept_)
+            bytes += image.sizeInBytes();
+        while (kept_.size() > inView && bytes > kKeptBytes) {
+            bytes -= kept_.back().second.sizeInBytes();
             kept_.pop_back();
-        return kept_.front().second;
+        }
     }
 
     const ReportPages& pages_;
@@ -321,6 +365,7 @@ void ReportPreview::print()
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    view_->forgetImages();
     ReportStatus status(this);
     try {
         printReport(printer, pages_, [&status](int done, int count) { return status.update(done, count); });
@@ -342,6 +387,7 @@ void ReportPreview::savePdf()
     printer.setOutputFileName(*file);
     printer.setDocName(title_);
     printer.setPageLayout(pages_.pageLayout());
+    view_->forgetImages();
     ReportStatus status(this);
     try {
         printReport(printer, pages_, [&status](int done, int count) { return status.update(done, count); });

@@ -13,8 +13,9 @@ class PageView;
 
 // The report preview: the pages one below the other, at 100 % to begin with, with page
 // navigation, zoom, 印刷 and PDF保存. Only the pages in view are drawn, and only the last few
-// drawn are kept as images, so that a book of thousands of pages takes no more memory than a
-// page of it (a print preview that records every page first took hundreds of megabytes).
+// drawn are kept as images, up to a size, so that a book of thousands of pages takes no more
+// memory than a few pages of it (a print preview that records every page first took hundreds
+// of megabytes); zoomed in far, only the part of a page in view is drawn.
 class ReportPreview final : public QDialog {
 public:
     // `pages` must outlive the preview. A PDF is proposed as `pdfPath` when given, otherwise as

@@ -279,3 +279,28 @@ TEST_F(RunReport, ALongReadTellsTheRowsReadAndStopsWhenTold)
                  reports::ReportStopped);
     EXPECT_TRUE(keiri.q19Repo.isActive()) << "the caller's open query is left open";
 }
+
+// A long book repeats its account names and memos: each text is held once, whatever the number
+// of rows that print it, and every row still prints its own.
+TEST_F(RunReport, RepeatedTextsAreHeldOnce)
+{
+    writeHeader(QStringLiteral("期間"), QString(), QStringLiteral("作成日"));
+    keiri.q19Repo.database()->exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO Repo01 (kamoku, L1, R1, L2, R2) SELECT '普通預金' || (i % 7), i, i, 0, 0 FROM n"));
+    openTrialBalanceQueries();
+    const reports::ReportProject project = reports::readReportProject(repo.projectFileName());
+    const reports::ReportLayout& layout = *project.find(QStringLiteral("TlRepo01"));
+
+    const reports::ReportData data = reports::readReportData(layout, reports::dataModuleConnections(keiri));
+    ASSERT_EQ(data.rows.size(), 3000u);
+    const auto text = [&](std::size_t row) { return std::get<QString>(data.rows[row].front()); };
+    std::size_t misprinted = 0;
+    std::size_t copies = 0;
+    for (std::size_t row = 0; row < data.rows.size(); ++row) {
+        misprinted += text(row) != QStringLiteral("普通預金%1").arg((row + 1) % 7);
+        copies += !text(row).isSharedWith(text(row % 7));
+    }
+    EXPECT_EQ(misprinted, 0u);
+    EXPECT_EQ(copies, 0u) << "rows holding a copy of a text an earlier row holds";
+}
