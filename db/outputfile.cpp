@@ -98,16 +98,18 @@ std::optional<Identity> identityOf(const QString& path)
 
 // --- The data folders held by this process ---------------------------------------------------
 
+// Never destroyed: the registry of open databases is a static too, made before these, so
+// at exit its databases let go of their folders after these would be gone.
 QMutex& registryMutex()
 {
-    static QMutex mutex;
-    return mutex;
+    static auto* mutex = new QMutex;
+    return *mutex;
 }
 
 QHash<QString, int>& heldFolders()
 {
-    static QHash<QString, int> folders;
-    return folders;
+    static auto* folders = new QHash<QString, int>;
+    return *folders;
 }
 
 QStringList heldFolderList()

@@ -660,3 +660,16 @@ TEST(StoreAtExit, BooksLeftOpenWithAStatementRunningAreClosedWithTheirLogFoldedI
     ASSERT_TRUE(rows.step());
     EXPECT_EQ(rows.column(0).toInt(), 1);
 }
+
+// A program (a tool, a benchmark) that ends with its books still open ends as any other: the
+// books let go of their folder at exit, after everything they need for it.
+TEST(StoreAtExit, AProgramEndingWithItsBooksOpenEndsCleanly)
+{
+    TestDataFolder folder;
+    EXPECT_EXIT(
+        {
+            (void)Database::forFolder(folder.path());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
