@@ -27,6 +27,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tolva {
 
 using namespace bankimport;
@@ -59,6 +61,20 @@ ChartNames ChartNames::read(Database& db)
             chart.names.insert(s.column(0).toString(), s.column(1).toString());
         }
     }
+    {
+        Statement s = db.prepare(QStringLiteral("SELECT code, Name FROM yoto ORDER BY code"));
+        while (s.step()) {
+            chart.uses << Item{s.column(0).toString(), s.column(1).toString()};
+            chart.useNames.insert(s.column(0).toString(), s.column(1).toString());
+        }
+    }
+    {
+        Statement s = db.prepare(QStringLiteral("SELECT code, Name, yoto FROM kubun ORDER BY code"));
+        while (s.step()) {
+            chart.useCategoriesOf[s.column(2).toString()] << Item{s.column(0).toString(), s.column(1).toString()};
+            chart.useCategoryNames.insert(s.column(0).toString(), s.column(1).toString());
+        }
+    }
     return chart;
 }
 
@@ -70,6 +86,18 @@ QString itemText(const QString& code, const QString& name)
 }
 
 } // namespace
+
+QString ChartNames::counterText(const CounterAccount& counter) const
+{
+    QString text = itemText(counter.code, names.value(counter.code));
+    if (!counter.subAccount.isEmpty())
+        text += QStringLiteral("／") + itemText(counter.subAccount, names.value(counter.subAccount));
+    if (!counter.yoto.isEmpty())
+        text += QStringLiteral("　用途：") + itemText(counter.yoto, useNames.value(counter.yoto));
+    if (!counter.kubun.isEmpty())
+        text += QStringLiteral("　区分：") + itemText(counter.kubun, useCategoryNames.value(counter.kubun));
+    return text;
+}
 
 void ImportGridModel::setPlan(ImportPlan plan)
 {
@@ -123,6 +151,8 @@ QVariant ImportGridModel::data(const QModelIndex& index, int role) const
         case Category: return categoryOfRow(index.row());
         case Account: return p.counter.code;
         case SubAccount: return p.counter.subAccount;
+        case Use: return p.counter.yoto;
+        case UseCategory: return p.counter.kubun;
         default: break;
         }
     }
@@ -140,6 +170,8 @@ QVariant ImportGridModel::data(const QModelIndex& index, int role) const
     }
     case Account: return itemText(p.counter.code, chart_.names.value(p.counter.code));
     case SubAccount: return itemText(p.counter.subAccount, chart_.names.value(p.counter.subAccount));
+    case Use: return itemText(p.counter.yoto, chart_.useNames.value(p.counter.yoto));
+    case UseCategory: return itemText(p.counter.kubun, chart_.useCategoryNames.value(p.counter.kubun));
     case Duplicate: return duplicateText(p.duplicate);
     default: return {};
     }
@@ -163,7 +195,9 @@ bool ImportGridModel::setData(const QModelIndex& index, const QVariant& value, i
     case Category:
         if (code == categoryOfRow(row))
             return false;
-        p.counter = {};
+        // Another category leaves no account of the old one; the use stays the user's.
+        p.counter.code.clear();
+        p.counter.subAccount.clear();
         chosenCategory_.insert(row, code);
         break;
     case Account:
@@ -178,10 +212,26 @@ bool ImportGridModel::setData(const QModelIndex& index, const QVariant& value, i
             return false;
         p.counter.subAccount = code;
         break;
+    case Use: {
+        if (code == p.counter.yoto)
+            return false;
+        p.counter.yoto = code;
+        // A category of another use (or of none) is not the new use's.
+        const auto& categories = chart_.useCategoriesOf.value(code);
+        if (!std::any_of(categories.cbegin(), categories.cend(), [&](const ChartNames::Item& item) { return item.code == p.counter.kubun; }))
+            p.counter.kubun.clear();
+        break;
+    }
+    case UseCategory:
+        if (code == p.counter.kubun)
+            return false;
+        p.counter.kubun = code;
+        break;
     default: return false;
     }
+    // The user's choice: a rule made later does not overwrite it.
     p.source = SuggestionSource::User;
-    emit dataChanged(this->index(row, Category), this->index(row, SubAccount));
+    emit dataChanged(this->index(row, Category), this->index(row, UseCategory));
     return true;
 }
 
@@ -190,7 +240,7 @@ Qt::ItemFlags ImportGridModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == Tick)
         f |= Qt::ItemIsUserCheckable;
-    if (index.column() == Category || index.column() == Account || index.column() == SubAccount)
+    if (index.column() >= Category && index.column() <= UseCategory)
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -199,7 +249,7 @@ QVariant ImportGridModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char16_t* titles[] = {u"取込", u"日付", u"摘要", u"出金", u"入金", u"残高", u"相手分類", u"相手科目", u"細目", u"重複"};
+    static const char16_t* titles[] = {u"取込", u"日付", u"摘要", u"出金", u"入金", u"残高", u"相手分類", u"相手科目", u"細目", u"用途", u"区分", u"重複"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf16(titles[section]) : QVariant();
 }
 
@@ -220,6 +270,10 @@ QWidget* ChartComboDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     case ImportGridModel::SubAccount:
         add(chart_.subAccountsOf.value(index.siblingAtColumn(ImportGridModel::Account).data(Qt::EditRole).toString()));
         break;
+    case ImportGridModel::Use: add(chart_.uses); break;
+    case ImportGridModel::UseCategory:
+        add(chart_.useCategoriesOf.value(index.siblingAtColumn(ImportGridModel::Use).data(Qt::EditRole).toString()));
+        break;
     default: break;
     }
     // A choice is taken as it is made, as in the journal's lists; the cell stays open for
@@ -238,8 +292,9 @@ void ChartComboDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 void ChartComboDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     auto* combo = static_cast<QComboBox*>(editor);
-    // Leaving a cell without a choice keeps what it had.
-    if (combo->currentData().toString().isEmpty() && index.column() != ImportGridModel::SubAccount)
+    // Leaving a cell without a choice keeps what it had; the sub-account and the use, which a
+    // row may go without, are emptied so.
+    if (combo->currentData().toString().isEmpty() && index.column() < ImportGridModel::SubAccount)
         return;
     model->setData(index, combo->currentData(), Qt::EditRole);
 }
@@ -311,14 +366,15 @@ void TfTorikomi::buildUi()
     grid_->setObjectName(QStringLiteral("grid"));
     grid_->setModel(model_);
     auto* delegate = new ChartComboDelegate(chart_, grid_);
-    for (int c : {ImportGridModel::Category, ImportGridModel::Account, ImportGridModel::SubAccount})
+    for (int c : {ImportGridModel::Category, ImportGridModel::Account, ImportGridModel::SubAccount, ImportGridModel::Use,
+                  ImportGridModel::UseCategory})
         grid_->setItemDelegateForColumn(c, delegate);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     grid_->verticalHeader()->setDefaultSectionSize(22);
     grid_->horizontalHeader()->setSectionResizeMode(ImportGridModel::Memo, QHeaderView::Stretch);
-    const int widths[] = {40, 86, 0, 80, 80, 90, 110, 160, 130, 110};
+    const int widths[] = {40, 86, 0, 80, 80, 90, 110, 160, 130, 100, 110, 110};
     for (int c = 0; c < ImportGridModel::ColumnCount; ++c) {
         if (widths[c] > 0)
             grid_->setColumnWidth(c, widths[c]);
@@ -492,16 +548,14 @@ void TfTorikomi::RuleClick()
         prompter().information(this, QStringLiteral("先にこの行の相手科目を選んでください。"));
         return;
     }
-    const QString accountText = itemText(line.counter.code, chart_.names.value(line.counter.code))
-                                + (line.counter.subAccount.isEmpty()
-                                       ? QString()
-                                       : QStringLiteral("／") + itemText(line.counter.subAccount, chart_.names.value(line.counter.subAccount)));
+    const QString accountText = chart_.counterText(line.counter);
     TorikomiRuleDialog dialog(line.line.memo, accountText, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     ImportRule rule;
     rule.pattern = dialog.pattern();
     rule.counter = line.counter;
+    rule.priority = dialog.priority();
     (void)addRule(db(), rule);
     applyRules(model_->plan(), readRules(db()));
     model_->refresh();
@@ -620,13 +674,13 @@ TorikomiRulesDialog::TorikomiRulesDialog(Database& db, const ChartNames& chart, 
 {
     setObjectName(QStringLiteral("fTorikomiRules"));
     setWindowTitle(QStringLiteral("規則の一覧"));
-    resize(640, 400);
+    resize(820, 400);
     auto* layout = new QVBoxLayout(this);
     table = new QTableWidget(this);
     table->setObjectName(QStringLiteral("rulesTable"));
-    table->setColumnCount(4);
+    table->setColumnCount(5);
     table->setHorizontalHeaderLabels({QStringLiteral("摘要に含む文字"), QStringLiteral("相手科目"), QStringLiteral("細目"),
-                                      QStringLiteral("優先度")});
+                                      QStringLiteral("用途・区分"), QStringLiteral("優先度")});
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -655,9 +709,14 @@ void TorikomiRulesDialog::fill()
     table->setRowCount(int(rules_.size()));
     for (int r = 0; r < rules_.size(); ++r) {
         const ImportRule& rule = rules_[r];
+        QStringList use;
+        if (!rule.counter.yoto.isEmpty())
+            use << itemText(rule.counter.yoto, chart_.useNames.value(rule.counter.yoto));
+        if (!rule.counter.kubun.isEmpty())
+            use << itemText(rule.counter.kubun, chart_.useCategoryNames.value(rule.counter.kubun));
         const QStringList cells{rule.pattern, itemText(rule.counter.code, chart_.names.value(rule.counter.code)),
                                 itemText(rule.counter.subAccount, chart_.names.value(rule.counter.subAccount)),
-                                QString::number(rule.priority)};
+                                use.join(QStringLiteral("・")), QString::number(rule.priority)};
         for (int c = 0; c < cells.size(); ++c)
             table->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
@@ -688,7 +747,13 @@ TorikomiRuleDialog::TorikomiRuleDialog(const QString& memo, const QString& accou
     patternEdit->setObjectName(QStringLiteral("pattern"));
     form->addRow(QStringLiteral("摘要に含む文字"), patternEdit);
     form->addRow(QStringLiteral("相手科目"), new QLabel(accountText, this));
-    form->addRow(new QLabel(QStringLiteral("摘要にこの文字を含む行に、この相手科目を当てます。文字は短くできます。"), this));
+    priorityBox = new QSpinBox(this);
+    priorityBox->setObjectName(QStringLiteral("priority"));
+    priorityBox->setRange(0, 99);
+    form->addRow(QStringLiteral("優先度"), priorityBox);
+    form->addRow(new QLabel(QStringLiteral("摘要にこの文字を含む行に、この相手科目を当てます。文字は短くできます。\n"
+                                           "同じ摘要に当たる規則が複数あるときは、優先度の大きい規則、次に文字の長い規則を使います。"),
+                            this));
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     form->addRow(box);
     connect(box, &QDialogButtonBox::accepted, this, [this] {
@@ -703,6 +768,11 @@ TorikomiRuleDialog::TorikomiRuleDialog(const QString& memo, const QString& accou
 QString TorikomiRuleDialog::pattern() const
 {
     return patternEdit->text().trimmed();
+}
+
+int TorikomiRuleDialog::priority() const
+{
+    return priorityBox->value();
 }
 
 } // namespace tolva

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTableView;
 class QTableWidget;
 
@@ -32,7 +33,17 @@ struct ChartNames {
     QHash<QString, QVector<Item>> accountsOf;     // category -> accounts
     QHash<QString, QVector<Item>> subAccountsOf;  // account -> sub-accounts
     QHash<QString, QString> categoryOf;           // account -> category
-    QHash<QString, QString> names;                // any code -> name
+    QHash<QString, QString> names;                // any code of the chart -> name
+    QVector<Item> uses;                           // 用途
+    QHash<QString, QVector<Item>> useCategoriesOf;  // use -> its categories (区分)
+    // Names of the uses and of their categories, apart from the chart's: their codes are
+    // short numbers that may also be a category's or an account's.
+    QHash<QString, QString> useNames;
+    QHash<QString, QString> useCategoryNames;
+
+    // A counter account as a user reads it: the account, its sub-account, the use and its
+    // category ("0414 水道光熱費／… 用途：… 区分：…").
+    [[nodiscard]] QString counterText(const CounterAccount& counter) const;
 
     static ChartNames read(Database& db);
 };
@@ -41,7 +52,7 @@ struct ChartNames {
 class ImportGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Tick, Day, Memo, Withdrawal, Deposit, Balance, Category, Account, SubAccount, Duplicate, ColumnCount };
+    enum Column { Tick, Day, Memo, Withdrawal, Deposit, Balance, Category, Account, SubAccount, Use, UseCategory, Duplicate, ColumnCount };
 
     explicit ImportGridModel(const ChartNames& chart, QObject* parent = nullptr) : QAbstractTableModel(parent), chart_(chart) {}
 
@@ -69,7 +80,8 @@ private:
 };
 
 // The lists of the counter account's cells, each offering what the cell to its left allows:
-// the categories, the accounts of the row's category, the sub-accounts of its account.
+// the categories, the accounts of the row's category, the sub-accounts of its account; the
+// uses, and the categories of the row's use.
 class ChartComboDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -151,14 +163,16 @@ private:
     QVector<bankimport::ImportRule> rules_;
 };
 
-// The rule made from a line: the memo's text, which the user may shorten, and the line's
-// counter account.
+// The rule made from a line: the memo's text, which the user may shorten, the line's
+// counter account, and the rule's priority over others that match the same memo.
 class TorikomiRuleDialog : public QDialog {
     Q_OBJECT
 public:
     TorikomiRuleDialog(const QString& memo, const QString& accountText, QWidget* parent = nullptr);
     [[nodiscard]] QString pattern() const;
+    [[nodiscard]] int priority() const;
     QLineEdit* patternEdit = nullptr;
+    QSpinBox* priorityBox = nullptr;
 };
 
 } // namespace tolva

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStringEncoder>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -175,22 +176,57 @@ TEST_F(ImportWindow, ATickedLineWithoutCounterAccountRefusesThePostAndARuleFills
     ImportGridModel& model = window->model();
     model.setData(model.index(0, ImportGridModel::Category), QStringLiteral("04"), Qt::EditRole);
     model.setData(model.index(0, ImportGridModel::Account), QStringLiteral("0419"), Qt::EditRole);
-    window->grid()->setCurrentIndex(model.index(0, ImportGridModel::Memo));
+
+    // Its use and the use's category, the category chosen in the cell's list, which offers
+    // the categories of the line's use alone.
+    model.setData(model.index(0, ImportGridModel::Use), QStringLiteral("02"), Qt::EditRole);
+    QTableView* grid = window->grid();
+    const QModelIndex useCategory = model.index(0, ImportGridModel::UseCategory);
+    grid->scrollTo(useCategory);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(useCategory).center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(useCategory).center());
+    auto* list = grid->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(list, nullptr) << "the cell opens its list";
+    QStringList offered;
+    for (int i = 0; i < list->count(); ++i)
+        offered << list->itemData(i).toString();
+    EXPECT_EQ(offered, (QStringList{QString(), QStringLiteral("0201"), QStringLiteral("0202"), QStringLiteral("0203")}));
+    list->setCurrentIndex(list->findData(QStringLiteral("0202")));
+    QTest::keyClick(list, Qt::Key_Return);
+    // The grid takes what the list holds once the key has gone through it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(0, ImportGridModel::UseCategory) == QStringLiteral("0202 経費"); }))
+        << cell(0, ImportGridModel::UseCategory).toStdString();
+    // Another use takes no category of the old one with it; the account stays.
+    model.setData(model.index(0, ImportGridModel::Use), QStringLiteral("01"), Qt::EditRole);
+    EXPECT_EQ(cell(0, ImportGridModel::UseCategory), QString());
+    EXPECT_EQ(cell(0, ImportGridModel::Account), QStringLiteral("0419 教育費"));
+    model.setData(model.index(0, ImportGridModel::Use), QStringLiteral("02"), Qt::EditRole);
+    model.setData(useCategory, QStringLiteral("0202"), Qt::EditRole);
+
+    grid->setCurrentIndex(model.index(0, ImportGridModel::Memo));
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<TorikomiRuleDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         dialog->patternEdit->setText(QStringLiteral("ＸＹＺ書店"));
+        dialog->priorityBox->setValue(7);
         dialog->accept();
     });
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("rule")), Qt::LeftButton);
     EXPECT_EQ(cell(1, ImportGridModel::Account), QStringLiteral("0419 教育費"));
+    EXPECT_EQ(cell(1, ImportGridModel::Use), QStringLiteral("02 事業"));
+    EXPECT_EQ(cell(1, ImportGridModel::UseCategory), QStringLiteral("0202 経費"));
     const QVector<ImportRule> rules = readRules(db());
     ASSERT_EQ(rules.size(), 1);
     EXPECT_EQ(rules[0].pattern, QStringLiteral("XYZ書店"));
+    EXPECT_EQ(rules[0].priority, 7);
+    EXPECT_EQ(rules[0].counter, (CounterAccount{QStringLiteral("0419"), {}, QStringLiteral("02"), QStringLiteral("0202")}));
 
     QTest::mouseClick(window->postButton(), Qt::LeftButton);
     EXPECT_EQ(rows(), 5);
     EXPECT_TRUE(window->resultText().contains(QStringLiteral("2 行を取り込みました")));
+    Statement posted = db().prepare(QStringLiteral("SELECT count(*) FROM shiwake WHERE Lcode = '0419' AND yoto = '02' AND kubun = '0202'"));
+    ASSERT_TRUE(posted.step());
+    EXPECT_EQ(posted.columnInt(0), 2) << "both lines are posted with their use";
 }
 
 TEST_F(ImportWindow, TheListOfRulesRemovesTheChosenOneAfterAsking)
