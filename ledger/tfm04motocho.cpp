@@ -8,6 +8,7 @@
 #include "reports/csvwriter.h"
 #include "ui/actionguard.h"
 #include "ui/datepicker.h"
+#include "ui/gridcells.h"
 #include "ui/help.h"
 #include "ui/prompter.h"
 
@@ -59,35 +60,16 @@ QString entryName(const QComboBox* list, int codeLength)
 
 // Centred and right-aligned cells are written 2 pixels below the top of the cell; the
 // description and the use keep the plain left-aligned drawing.
-class LedgerCellDelegate : public QStyledItemDelegate {
+class LedgerCellDelegate : public TopAlignedCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TopAlignedCellDelegate::TopAlignedCellDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const Qt::Alignment alignment = LedgerGridModel::alignment(index.column());
-        if (alignment & Qt::AlignLeft) {
+        if (LedgerGridModel::alignment(index.column()) & Qt::AlignLeft)
             QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QString text = opt.text;
-        opt.text.clear();
-        const QWidget* widget = opt.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect textRect = opt.rect.adjusted(margin, 2, -margin, 0);
-        const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        painter->save();
-        painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                    : QPalette::Text));
-        painter->drawText(textRect, int(alignment | Qt::AlignTop),
-                          opt.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
-        painter->restore();
+        else
+            TopAlignedCellDelegate::paint(painter, option, index);
     }
 };
 
