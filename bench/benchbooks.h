@@ -34,4 +34,9 @@ struct Books {
 // through its primary key alone.
 void BM_RawYearUnionGroupBy(benchmark::State& state);
 
+// A line of /proc/self/status in MiB ("VmRSS", "VmHWM"), or -1.
+[[nodiscard]] double statusMiB(const char* key);
+// The peak (VmHWM) is measured from here on.
+void resetPeak();
+
 } // namespace tolva::benchbooks
